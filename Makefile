@@ -1,0 +1,60 @@
+# veldox-install: build, test, run. See README.md.
+BUILD      ?= build
+GENERATOR  ?= Ninja
+JOBS       ?= $(shell nproc)
+SAMPLE     := $(BUILD)/sample/veldox.exe
+
+.PHONY: all deps build test run sanitize fuzz fuzz-smoke memcheck bench format clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# make run [TARGET=path]: without TARGET a fresh sample target is made first.
+run: build
+ifeq ($(TARGET),)
+	@mkdir -p $(dir $(SAMPLE))
+	$(BUILD)/make-target $(SAMPLE)
+	$(BUILD)/veldox-install $(SAMPLE)
+else
+	$(BUILD)/veldox-install $(TARGET)
+endif
+
+sanitize: deps
+	cmake -S . -B build-sanitize -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVELDOX_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	@tools/install-deps.sh --fuzz
+	CXX=clang++ cmake -S . -B build-fuzz -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDOX_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	tools/fuzz-run.sh build-fuzz/fuzz $(or $(FUZZ_SECONDS),60)
+
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=10
+
+memcheck: build
+	VELDOX_MEMCHECK=1 ctest --test-dir $(BUILD) --output-on-failure -L e2e
+
+bench: deps
+	cmake -S . -B build-bench -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVELDOX_BENCH=ON -DVELDOX_TESTS=OFF
+	cmake --build build-bench -j $(JOBS)
+	tools/bench-run.sh build-bench
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench

@@ -1,0 +1,39 @@
+// Access to a tagged block of data inside another executable: find it by
+// searching the file backwards for its tag, read it, write it back in place,
+// and set the file's date stamp when it is closed.
+//
+// Every procedure sets CloneError (0 success, 100 short read, 101 short
+// write, 203 no memory, else the file layer's DOS error number). None writes
+// to the screen or ends the program.
+//
+// Positions are 64-bit: a 32-bit position would search a file over 2 GiB
+// from the wrong place. For smaller files the results are the same.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "clone/dos_file.h"
+
+struct CloneFile {
+  DosFile File;             // open read/write, never created or truncated
+  std::uint32_t Stamp = 0;  // DOS packed date (high 16) and time (low 16) at open; 0 if unreadable
+};
+
+enum : std::uint8_t { CloneDateKeep = 0, CloneDateToday = 1, CloneDateSystem = 2 };
+
+constexpr std::uint16_t CloneErrShortRead = 100;
+constexpr std::uint16_t CloneErrShortWrite = 101;
+constexpr std::uint16_t CloneErrNoMemory = 203;
+constexpr std::size_t CloneWindowSize = 4096;
+
+extern std::uint16_t CloneError;
+extern std::uint8_t CloneDateMode;  // initially CloneDateToday
+
+// name: the whole name is the path (never cut).
+void CloneOpen(std::string_view name, CloneFile& file);
+std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLength, std::int64_t skip);
+std::int64_t CloneLocate(std::string_view name, CloneFile& file, const void* tag, std::uint16_t tagLength);
+void CloneLoad(CloneFile& file, std::int64_t position, void* block, std::uint16_t length);
+void CloneStore(CloneFile& file, std::int64_t position, const void* block, std::uint16_t length);
+void CloneClose(CloneFile& file);

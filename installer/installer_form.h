@@ -1,0 +1,12 @@
+// The installer's entry form: eight fields over the members of Settings.
+#pragma once
+
+#include <cstdint>
+
+#include "form/form.h"
+
+extern EntryForm InstallerForm;
+
+// Builds the form, writes the title and instruction lines, runs the form and
+// returns the command that ended it (CmdAccept stores the block).
+std::uint8_t RunInstallerForm();

@@ -1,0 +1,117 @@
+// Text screen, keyboard, sound and mouse services.
+//
+// The screen is data: a grid of ScreenColumns x ScreenRows cells (character
+// byte of code page 437, attribute byte), the cursor and its shape, and a
+// standard-output console that writes at the cursor. The services below are
+// operations on that state; a ScreenDevice (terminal or headless) shows it
+// and delivers keys. Rows and columns are 1-based. Every write is clipped to
+// the grid.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "screen/short_string.h"
+
+struct ScreenCell {
+  std::uint8_t Ch = ' ';
+  std::uint8_t Attr = 0x07;
+};
+
+// ---- Variables -------------------------------------------------------------
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+
+extern std::uint8_t CurrentAttribute;  // standard-output text and ClearWindow
+extern std::uint8_t ScreenColumns;     // 80
+extern std::uint8_t ScreenRows;        // 25
+extern bool AttributeMapping;          // switch of MapAttribute
+extern bool BreakCheck;                // Ctrl-Break ends the program at the next console write
+extern std::uint8_t FrameCharSet[6];   // TL, BL, TR, BR, horizontal, vertical
+extern bool MousePresent;
+extern bool MousePointerVisible;
+extern std::uint8_t MouseWindowBounds[4];  // left-1, top-1, right, bottom
+
+// The BIOS keyboard status byte (0040h:0017h): a plain byte here.
+extern std::uint8_t KeyboardStatus;
+constexpr std::uint8_t KbInsertActive = 0x80;
+constexpr std::uint8_t KbNumLockActive = 0x20;
+
+// ---- Screen ----------------------------------------------------------------
+
+void ScreenWrite(std::string_view text, int row, int column, std::uint8_t attr);
+void ScreenFill(std::uint16_t count, char ch, int row, int column, std::uint8_t attr);
+void SetForeground(std::uint8_t colour);
+void SetBackground(std::uint8_t colour);
+void ClearWindow();
+void CursorTo(int column, int row);        // ignored outside the screen
+void CursorToScreen(int column, int row);  // no range test (kept, shown only when inside)
+int CursorColumn();
+int CursorRow();
+std::uint16_t GetCursorShape();  // start line << 8 | end line
+void SetCursorShape(std::uint8_t start, std::uint8_t end);
+void CursorShapeNormal();
+void CursorShapeFat();
+void CursorShapeBlock();
+std::uint8_t MapAttribute(std::uint8_t attr);
+void DrawFrame(int left, int top, int right, int bottom, std::uint8_t frameAttr,
+               std::uint8_t headerAttr, std::string_view header);
+
+// Read back the grid (tests, devices). Pre: 1 <= row <= ScreenRows, 1 <= column <= ScreenColumns.
+const ScreenCell& ScreenCellAt(int row, int column);
+std::string_view ScreenRowText(int row);  // the row's characters, valid until the next write
+
+// ---- Standard output console ------------------------------------------------
+
+// Text at the cursor in CurrentAttribute; '\n' moves to column 1 of the next
+// row, the screen scrolls up past the bottom row. Also honours BreakCheck.
+void ConsoleWrite(std::string_view text);
+void ConsoleWriteLine(std::string_view text);  // text, then a line end
+
+// ---- Keyboard, sound, time ---------------------------------------------------
+
+std::uint16_t WaitKeyWord();  // shows the screen, then waits for one key word
+void ToneOn(std::uint16_t hertz);
+void ToneOff();
+void WaitMs(std::uint16_t ms);
+
+// ---- Mouse (no driver here: MousePresent stays off) -------------------------
+
+void MouseShowPointer();
+void MouseHidePointer();
+std::uint8_t MousePointerColumn();
+std::uint8_t MousePointerRow();
+void MouseMovePointer(int column, int row);
+void MouseSetWindow(int left, int top, int right, int bottom);
+
+// ---- Text helpers -------------------------------------------------------------
+
+ShortString<255> RepeatChar(char ch, int count);
+ShortString<255> PadRight(std::string_view text, int width);
+ShortString<255> PadLeft(std::string_view text, int width);
+
+// ---- Devices ----------------------------------------------------------------
+
+// Shows the screen state and delivers keys. The services call Present before
+// they wait for a key and at the end, so a device need not poll.
+class ScreenDevice {
+ public:
+  virtual ~ScreenDevice() = default;
+  virtual void Present() = 0;              // show the grid and cursor as they are now
+  virtual std::uint16_t ReadKey() = 0;     // wait for one key word
+  virtual void Tone(std::uint16_t hertz) = 0;  // ToneOn (0: ToneOff)
+  virtual void Wait(std::uint16_t ms) = 0;
+};
+
+// Installs the device the services use (none: writes only change the grid,
+// keys cannot be read). Returns the previous one.
+ScreenDevice* ScreenSetDevice(ScreenDevice* device);
+ScreenDevice* ScreenGetDevice();
+
+// Puts every variable and the grid back to their start values (tests).
+void ScreenReset();
+
+// Shows the last frame, restores the terminal as it was found and ends the
+// process with the status. Every exit path of the program goes through here.
+[[noreturn]] void ScreenExit(int status);
