@@ -1,0 +1,36 @@
+// The string field editor: edits one field's Buffer in place on the screen
+// under its picture, until a command that may leave the field.
+#pragma once
+
+#include <cstdint>
+
+#include "form/form.h"
+
+// Where the cursor starts when the field is entered.
+enum : std::uint8_t {
+  EditStartHome = 0,         // the first editable position
+  EditStartLast = 1,         // the last editable position
+  EditStartLastSegment = 2,  // the start of the last segment
+  EditStartLastWord = 3,     // the start of the last word
+};
+
+// Edits field.Buffer until a leaving command and returns that command (also
+// left in FormLastCommand). Pre: form is valid and field belongs to it.
+std::uint8_t FormEditString(std::uint8_t start, EntryForm& form, FormField& field);
+
+// Whether command may end the editing of field under its Opt2NoExitBack,
+// Opt2NoExitForward and Opt2EnterExits bits.
+bool FormExitAllowed(std::uint8_t command, const FormField& field);
+
+// Flips the insert mode (FormInsertMode and the keyboard status Insert bit).
+void FormToggleInsert();
+
+// CmdMouseSelect when the last mouse event lies on the prompt or the area of
+// a field that is not skipped (the first such field's Number is then left in
+// form.MouseFieldNumber), else CmdNone. Always CmdNone while FormMouseEnabled
+// is off.
+std::uint8_t FormMouseField(EntryForm& form);
+
+// The screen position (1-based) of the last mouse event, as the key reader
+// recorded it: 0 unless a reader that knows of a mouse sets them.
+extern std::uint8_t MouseEventColumn, MouseEventRow;
