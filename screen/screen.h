@@ -98,16 +98,28 @@ ShortString<255> PadLeft(std::string_view text, int width);
 class ScreenDevice {
  public:
   virtual ~ScreenDevice() = default;
-  virtual void Present() = 0;              // show the grid and cursor as they are now
-  virtual std::uint16_t ReadKey() = 0;     // wait for one key word
+  virtual void Present() = 0;                  // show the grid and cursor as they are now
+  virtual std::uint16_t ReadKey() = 0;         // wait for one key word
   virtual void Tone(std::uint16_t hertz) = 0;  // ToneOn (0: ToneOff)
   virtual void Wait(std::uint16_t ms) = 0;
+  // Drops the keys typed but not read yet (a Ctrl-Break empties the buffer).
+  virtual void FlushKeys() {}
+  // Puts back what the device changed (terminal modes...). ScreenExit calls
+  // it once, after the last Present.
+  virtual void Close() {}
 };
 
 // Installs the device the services use (none: writes only change the grid,
 // keys cannot be read). Returns the previous one.
 ScreenDevice* ScreenSetDevice(ScreenDevice* device);
 ScreenDevice* ScreenGetDevice();
+
+// Whether a Ctrl-Break was read while BreakCheck was on and has not ended the
+// program yet (it does at the next console write with BreakCheck on).
+bool ScreenBreakPending();
+
+// Status the program ends with after a Ctrl-Break (as a shell reports SIGINT).
+constexpr int kBreakExitStatus = 130;
 
 // Puts every variable and the grid back to their start values (tests).
 void ScreenReset();

@@ -1,0 +1,76 @@
+// The headless screen device: the device of tests and fuzz runs.
+//
+// Keys come from a script that the test fills in advance; tones and waits
+// are recorded and nothing sleeps. A test reads the screen back through the
+// services (ScreenCellAt, ScreenRowText, CursorColumn, GetCursorShape...).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "screen/screen.h"
+
+// Thrown by HeadlessDevice::ReadKey when the script has no key left, so that a
+// test that waits for more keys than it gave fails instead of blocking, and a
+// fuzz run ends when its keys do.
+class HeadlessKeysExhausted : public std::exception {
+ public:
+  const char* what() const noexcept override;
+};
+
+class HeadlessDevice : public ScreenDevice {
+ public:
+  void Present() override;
+  std::uint16_t ReadKey() override;
+  void Tone(std::uint16_t hertz) override;
+  void Wait(std::uint16_t ms) override;
+  void FlushKeys() override;
+
+  // Appends key words to the script, in the order ReadKey returns them.
+  void PushKey(std::uint16_t word);
+  void PushKeys(std::initializer_list<std::uint16_t> words);
+  // One key word per byte: the byte as the character with the scan code a
+  // US keyboard gives it (0 for bytes no key produces).
+  void PushText(std::string_view cp437);
+
+  std::size_t KeysLeft() const { return keys_.size(); }
+  // Every Tone call in order: the frequency of ToneOn, 0 for ToneOff.
+  const std::vector<std::uint16_t>& Tones() const { return tones_; }
+  // Every Wait call in order (WaitMs(0) does not reach the device).
+  const std::vector<std::uint16_t>& Waits() const { return waits_; }
+  int Presents() const { return presents_; }
+
+ private:
+  std::deque<std::uint16_t> keys_;
+  std::vector<std::uint16_t> tones_;
+  std::vector<std::uint16_t> waits_;
+  int presents_ = 0;
+};
+
+// The scan code of a US keyboard for a character (0 where no plain or shifted
+// key types it); the high byte the BIOS gives the character's key word.
+std::uint8_t ScanCodeOf(std::uint8_t ch);
+// The key word of a character typed on that keyboard: ScanCodeOf(ch) << 8 | ch.
+std::uint16_t CharKeyWord(std::uint8_t ch);
+
+// For tests: a fresh screen (ScreenReset) with a HeadlessDevice installed for
+// the lifetime of this object; the previous device is put back afterwards.
+class HeadlessScreen {
+ public:
+  HeadlessScreen();
+  ~HeadlessScreen();
+  HeadlessScreen(const HeadlessScreen&) = delete;
+  HeadlessScreen& operator=(const HeadlessScreen&) = delete;
+
+  HeadlessDevice& Device() { return device_; }
+  HeadlessDevice* operator->() { return &device_; }
+
+ private:
+  HeadlessDevice device_;
+  ScreenDevice* previous_;
+};
