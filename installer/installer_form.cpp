@@ -1,7 +1,64 @@
 #include "installer/installer_form.h"
 
+#include <string_view>
+
+#include "form/command_keys.h"
+#include "form/form_run.h"
+#include "installer/settings_block.h"
+#include "screen/screen.h"
+
 EntryForm InstallerForm;
 
-// STAND-IN until the run loop exists: the form is taken as abandoned, so the
-// driver shows "Nothing written to ..." and closes the target with its new date.
-std::uint8_t RunInstallerForm() { return CmdAbandon; }
+namespace {
+
+constexpr std::uint16_t kPgUpKey = 0x4900;
+constexpr std::uint16_t kPgDnKey = 0x5100;
+constexpr std::uint16_t kPromptColumn = 1;
+constexpr std::uint16_t kFieldColumn = 11;
+// The field occupies columns 11 to 80 of its row.
+constexpr std::uint8_t kFieldWidth = 70;
+constexpr std::uint8_t kTextAttr = 0x70;  // black on light grey, edited or not
+constexpr std::uint8_t kLineAttr = 0x07;
+
+// A field's picture covers the whole capacity of its member, so that a
+// setting longer than the visible 70 columns loads whole, scrolls sideways
+// while edited and is stored back uncut. Any character is accepted.
+constexpr std::string_view kMemberPicture =
+    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX";
+static_assert(kMemberPicture.size() == decltype(SettingsBlock::ListCommand)::Capacity());
+
+void AddSettingField(std::string_view prompt, std::uint16_t promptRow, ShortString<79>& member) {
+  FormAddTextField(InstallerForm, prompt, promptRow, kPromptColumn, kMemberPicture, promptRow + 1,
+                   kFieldColumn, kFieldWidth, 0, nullptr, member);
+}
+
+}  // namespace
+
+std::uint8_t RunInstallerForm() {
+  FormInit(InstallerForm);
+  // The defaults are copied into each field as it is added, so they come first.
+  FormSetEditAttr(kTextAttr);
+  FormSetTextAttr(kTextAttr);
+  FormSetEndMode(InstallerForm, EndWrap);
+  // PgUp and PgDn would leave the form; here they do nothing.
+  FormAddCommand(CmdNone, 1, kPgUpKey, 0);
+  FormAddCommand(CmdNone, 1, kPgDnKey, 0);
+
+  // Screen order, which is not the order of the members in the block.
+  AddSettingField("Command to list files:", 5, Settings.ListCommand);
+  AddSettingField("Command to extract ARC:", 7, Settings.ArcCommand);
+  AddSettingField("Command to extract LZH:", 9, Settings.LzhCommand);
+  AddSettingField("Command to extract ZIP:", 11, Settings.ZipCommand);
+  AddSettingField("Command to extract ZOO:", 13, Settings.ZooCommand);
+  AddSettingField("Command to extract PAK:", 15, Settings.PakCommand);
+  AddSettingField("Macro filename and path:", 17, Settings.MacroFile);
+  AddSettingField("Temporary path to extract files:", 19, Settings.TempPath);
+
+  // Both instruction lines end in column 80; the two trailing blanks of the
+  // first make them start together in column 50.
+  ScreenWrite(PadLeft("Press ^Enter to save changes.  ", 80).View(), 3, 1, kLineAttr);
+  ScreenWrite(PadLeft("Press Escape to ignore changes.", 80).View(), 4, 1, kLineAttr);
+  ScreenWrite("VELDOX INSTALLATION PROGRAM", 2, 1, kLineAttr);
+
+  return FormRun(InstallerForm, 0, false);
+}
