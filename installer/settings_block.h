@@ -36,6 +36,7 @@ static_assert(offsetof(SettingsBlock, PakCommand) == 486);
 static_assert(offsetof(SettingsBlock, MacroFile) == 566);
 
 // The installer's own copy: the defaults before loading, the target's block after.
-extern SettingsBlock Settings;// Holds the defaults until a target's block is loaded over it. Tools that
+extern SettingsBlock
+    Settings;  // Holds the defaults until a target's block is loaded over it. Tools that
 // need the defaults copy it before anything loads; no second copy of the
 // record (and so of the tag) is kept in the program.

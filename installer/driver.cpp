@@ -1,0 +1,65 @@
+#include "installer/driver.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "form/commands.h"
+#include "installer/installer_form.h"
+#include "installer/settings_block.h"
+#include "screen/screen.h"
+
+const char* const DefaultTargetName = "veldox.exe";
+CloneFile Target;
+
+namespace {
+
+constexpr std::uint8_t kPlainAttr = 0x07;       // light grey on black
+constexpr std::uint8_t kNotWrittenAttr = 0x87;  // the same, blinking
+
+int Fail(std::string_view message) {
+  ConsoleWriteLine(message);
+  return ExitCloneError;
+}
+
+}  // namespace
+
+int RunInstaller(const std::vector<std::string>& args) {
+  SetForeground(kPlainAttr & 0x0F);
+  SetBackground(kPlainAttr >> 4);
+  ClearWindow();
+  AttributeMapping = false;
+  ConsoleWrite("\n\n");  // messages appear from row 3
+
+  // The whole name is the path, however long; only the message is clipped.
+  const std::string name = args.size() == 1 ? args[0] : DefaultTargetName;
+  if (args.size() >= 2) {
+    ConsoleWriteLine("Too many paramters");
+    return ExitUsage;
+  }
+
+  auto* block = reinterpret_cast<std::uint8_t*>(&Settings);
+  const std::int64_t position =
+      CloneLocate(name, Target, Settings.SignatureTag, kSettingsTagLength);
+  // Position 0 holds the executable's header, never a block: it means "not found".
+  if (CloneError != 0 || position == 0) return Fail("Clone error during initialization");
+
+  CloneLoad(Target, position, block, kSettingsBlockLength);
+  if (CloneError != 0) return Fail("Clone error during loading");
+
+  const std::uint8_t command = RunInstallerForm();
+
+  if (command == CmdAccept) {
+    CloneStore(Target, position, block, kSettingsBlockLength);
+    if (CloneError != 0) return Fail("Clone error during storing");
+  } else {
+    ScreenWrite(std::string("Nothing written to ") + name, 25, 10, kNotWrittenAttr);
+  }
+
+  // Closing commits the written bytes and stamps today's date. A store that
+  // cannot be committed has not been stored, so it is not reported as done.
+  CloneClose(Target);
+  if (command == CmdAccept && CloneError != 0) return Fail("Clone error during storing");
+
+  CursorTo(1, 25);
+  return ExitDone;
+}

@@ -1,0 +1,47 @@
+// veldox-install [target]: edits the settings block inside VELDOX's executable.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form/form.h"
+#include "installer/driver.h"
+#include "screen/screen.h"
+#include "screen/startup.h"
+
+#ifndef VELDOX_VERSION
+#define VELDOX_VERSION "0"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: veldox-install [target]\n"
+    "\n"
+    "Edits the eight settings that VELDOX keeps inside its executable on a\n"
+    "full-screen form and writes them back in place when the form is accepted.\n"
+    "target defaults to veldox.exe in the current folder; a file named like an\n"
+    "option is reached as ./--help.\n"
+    "\n"
+    "Keys: Ctrl-Enter, Ctrl-J, Ctrl-K Ctrl-D or Ctrl-K Ctrl-Q saves; Escape leaves\n"
+    "without writing. Enter/Tab/Down next field, Shift-Tab/Up previous field.\n"
+    "\n"
+    "Exit status: 0 saved or left unchanged, 1 the target could not be opened,\n"
+    "read or written, 2 too many arguments, 3 no keyboard to edit with.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("veldox-install %s\n", VELDOX_VERSION);
+    return 0;
+  }
+  ScreenStartup();
+  FormUnitInit();
+  ScreenExit(RunInstaller(args));
+}
