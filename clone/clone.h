@@ -10,6 +10,7 @@
 // from the wrong place. For smaller files the results are the same.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -30,10 +31,24 @@ constexpr std::size_t CloneWindowSize = 4096;
 extern std::uint16_t CloneError;
 extern std::uint8_t CloneDateMode;  // initially CloneDateToday
 
-// name: the whole name is the path (never cut).
+// Test seam: how CloneFindTag obtains its search buffer. Returns nullptr when
+// no memory is available; the buffer is released with delete[]. Defaults to
+// a nothrow new.
+using CloneBufferAllocator = std::uint8_t* (*)(std::size_t size);
+extern CloneBufferAllocator CloneAllocateBuffer;
+
+// name: the whole name is the path (never cut). The file is opened only if it
+// exists and is a regular file; on failure it stays closed.
 void CloneOpen(std::string_view name, CloneFile& file);
-std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLength, std::int64_t skip);
-std::int64_t CloneLocate(std::string_view name, CloneFile& file, const void* tag, std::uint16_t tagLength);
+// Searches backwards from skip bytes before the end, in windows of 4096 bytes
+// that overlap by tagLength, and returns the lowest position of the tag in
+// the window nearest the end that holds it, or 0 when no window does. A tag
+// at position 0 is therefore "not found". Pre: file is open. A tagLength of
+// 4096 or more cannot fit a window: result 0, CloneError 1.
+std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLength,
+                          std::int64_t skip);
+std::int64_t CloneLocate(std::string_view name, CloneFile& file, const void* tag,
+                         std::uint16_t tagLength);
 void CloneLoad(CloneFile& file, std::int64_t position, void* block, std::uint16_t length);
 void CloneStore(CloneFile& file, std::int64_t position, const void* block, std::uint16_t length);
 void CloneClose(CloneFile& file);

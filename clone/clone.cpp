@@ -1,0 +1,136 @@
+#include "clone/clone.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+std::uint16_t CloneError = 0;
+std::uint8_t CloneDateMode = CloneDateToday;
+
+namespace {
+
+std::uint8_t* AllocateNothrow(std::size_t size) { return new (std::nothrow) std::uint8_t[size]; }
+
+// Lowest offset k in [0, count - length] with window[k..k+length) == tag, or
+// -1. Scans for the tag's first byte and compares the rest at each hit.
+std::ptrdiff_t FindInWindow(const std::uint8_t* window, std::size_t count, const std::uint8_t* tag,
+                            std::size_t length) {
+  if (length == 0 || count < length) return -1;
+  const std::uint8_t* p = window;
+  const std::uint8_t* last = window + (count - length);  // last place a tag can begin
+  while (p <= last) {
+    const void* hit = std::memchr(p, tag[0], static_cast<std::size_t>(last - p) + 1);
+    if (hit == nullptr) return -1;
+    p = static_cast<const std::uint8_t*>(hit);
+    if (std::memcmp(p + 1, tag + 1, length - 1) == 0) return p - window;
+    ++p;
+  }
+  return -1;
+}
+
+}  // namespace
+
+CloneBufferAllocator CloneAllocateBuffer = AllocateNothrow;
+
+void CloneOpen(std::string_view name, CloneFile& file) {
+  CloneError = DosOpen(name, file.File);
+  if (CloneError != 0) return;
+  file.Stamp = 0;
+  if (DosGetStamp(file.File, file.Stamp) != DosOk) file.Stamp = 0;  // not reported
+}
+
+std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLength,
+                          std::int64_t skip) {
+  const auto* pattern = static_cast<const std::uint8_t*>(tag);
+  const std::size_t L = tagLength;
+  constexpr std::int64_t kWindow = static_cast<std::int64_t>(CloneWindowSize);
+  if (L >= CloneWindowSize) {
+    CloneError = DosErrInvalidFunction;
+    return 0;
+  }
+  const std::int64_t S = kWindow - static_cast<std::int64_t>(L);
+
+  std::int64_t result = 0;
+  std::unique_ptr<std::uint8_t[]> owned(CloneAllocateBuffer(CloneWindowSize));
+  if (!owned) {
+    CloneError = CloneErrNoMemory;
+    return 0;
+  }
+  std::uint8_t* buffer = owned.get();
+
+  std::int64_t size = 0;
+  CloneError = DosFileSize(file.File, size);
+  if (CloneError != 0) return 0;
+  std::int64_t start = std::max<std::int64_t>(size - skip - kWindow, 0);
+
+  std::size_t n = 0;
+  CloneError = DosSeek(file.File, start);
+  if (CloneError == 0) CloneError = DosRead(file.File, buffer, CloneWindowSize, n);
+  if (CloneError != 0) return 0;
+
+  // Invariant: buffer[0, held) are the file's bytes from start on. held is
+  // n + L in every window after the first, except where an earlier window
+  // held fewer than L bytes (a skip past the end): then only what it held
+  // is carried over, so no byte that is not the file's is ever matched.
+  std::size_t held = n;
+  std::ptrdiff_t found = FindInWindow(buffer, held, pattern, L);
+  while (found < 0 && start > 0) {
+    const std::size_t overlap = std::min(L, held);
+    std::memmove(buffer + S, buffer, overlap);
+    const std::int64_t newStart = std::max<std::int64_t>(start - S, 0);
+    const auto count = static_cast<std::size_t>(start - newStart);
+    start = newStart;
+    CloneError = DosSeek(file.File, start);
+    if (CloneError == 0) CloneError = DosRead(file.File, buffer, count, n);
+    if (CloneError != 0) return 0;
+    if (n < static_cast<std::size_t>(S)) std::memmove(buffer + n, buffer + S, overlap);
+    held = n + overlap;
+    if (n > 0) found = FindInWindow(buffer, held, pattern, L);
+  }
+  if (found >= 0) result = start + found;
+  return result;
+}
+
+std::int64_t CloneLocate(std::string_view name, CloneFile& file, const void* tag,
+                         std::uint16_t tagLength) {
+  CloneOpen(name, file);
+  if (CloneError != 0) return 0;
+  return CloneFindTag(file, tag, tagLength, 0);
+}
+
+void CloneLoad(CloneFile& file, std::int64_t position, void* block, std::uint16_t length) {
+  CloneError = DosSeek(file.File, position);
+  if (CloneError != 0) return;
+  std::size_t done = 0;
+  CloneError = DosRead(file.File, block, length, done);
+  if (CloneError != 0) return;
+  if (done != length) CloneError = CloneErrShortRead;
+}
+
+void CloneStore(CloneFile& file, std::int64_t position, const void* block, std::uint16_t length) {
+  CloneError = DosSeek(file.File, position);
+  if (CloneError != 0) return;
+  std::size_t done = 0;
+  CloneError = DosWrite(file.File, block, length, done);
+  if (CloneError != 0) return;
+  if (done != length) CloneError = CloneErrShortWrite;
+}
+
+void CloneClose(CloneFile& file) {
+  switch (CloneDateMode) {
+    case CloneDateKeep:
+      DosSetStamp(file.File, file.Stamp);  // outcome not reported
+      break;
+    case CloneDateToday: {
+      // Today's date over the time of day recorded at open.
+      const std::uint32_t today = DosNowStamp() & 0xFFFF0000u;
+      file.Stamp = today | (file.Stamp & 0x0000FFFFu);
+      DosSetStamp(file.File, file.Stamp);  // outcome not reported
+      break;
+    }
+    default:
+      break;  // the file system's own rule applies
+  }
+  CloneError = DosClose(file.File);
+}

@@ -1,0 +1,253 @@
+#include "clone/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+DosWriteFunction DosSystemWrite = ::write;
+
+std::uint16_t DosErrorFromErrno(int err) {
+  switch (err) {
+    case 0:
+      return DosOk;
+    case ENOENT:
+      return DosErrFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return DosErrPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return DosErrNoHandle;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EISDIR:
+    case ENXIO:   // a socket, or a device without its driver
+    case ENODEV:  // a special file that cannot be opened
+      return DosErrAccessDenied;
+    case EBADF:
+      return DosErrInvalidHandle;
+    case ENOMEM:
+      return DosErrNoMemory;
+    case EINVAL:
+      return DosErrInvalidFunction;
+    case EOVERFLOW:
+    case ESPIPE:
+      return DosErrSeek;
+    case EBUSY:
+      return DosErrSharing;
+    default:
+      return DosErrGeneralFailure;
+  }
+}
+
+namespace {
+
+// ENOENT means "no such file" when the folder that should hold it exists,
+// and "no such path" when it does not.
+std::uint16_t MissingFileError(const std::string& path) {
+  std::string::size_type slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return DosErrFileNotFound;
+  return DosErrPathNotFound;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+constexpr std::uint32_t kFirstStamp = (((0u << 9) | (1u << 5) | 1u) << 16);  // 1980-01-01 00:00:00
+constexpr std::uint32_t kLastStamp = (((127u << 9) | (12u << 5) | 31u) << 16) |
+                                     ((23u << 11) | (59u << 5) | 29u);  // 2107-12-31 23:59:58
+
+std::uint32_t StampFromTime(std::time_t t) {
+  std::tm local{};
+  if (::localtime_r(&t, &local) == nullptr) return t < 0 ? kFirstStamp : kLastStamp;
+  return DosPackStamp(local);
+}
+
+}  // namespace
+
+std::uint32_t DosPackStamp(const std::tm& local) {
+  long long year = static_cast<long long>(local.tm_year) + 1900;
+  if (year < 1980) return kFirstStamp;
+  if (year > 2107) return kLastStamp;
+  std::uint32_t date = (static_cast<std::uint32_t>(year - 1980) << 9) |
+                       (static_cast<std::uint32_t>(local.tm_mon + 1) << 5) |
+                       static_cast<std::uint32_t>(local.tm_mday);
+  int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second stays in its minute
+  std::uint32_t time = (static_cast<std::uint32_t>(local.tm_hour) << 11) |
+                       (static_cast<std::uint32_t>(local.tm_min) << 5) |
+                       static_cast<std::uint32_t>(seconds / 2);
+  return (date << 16) | time;
+}
+
+bool DosUnpackStamp(std::uint32_t stamp, std::tm& local) {
+  std::uint32_t date = stamp >> 16;
+  std::uint32_t time = stamp & 0xFFFFu;
+  int year = 1980 + static_cast<int>(date >> 9);
+  int month = static_cast<int>((date >> 5) & 15u);
+  int day = static_cast<int>(date & 31u);
+  int hour = static_cast<int>(time >> 11);
+  int minute = static_cast<int>((time >> 5) & 63u);
+  int second = static_cast<int>(time & 31u) * 2;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
+      minute > 59 || second > 58)
+    return false;
+  local = std::tm{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;  // let the zone rules decide, so no hour is gained or lost across DST
+  return true;
+}
+
+std::uint32_t DosNowStamp() { return StampFromTime(std::time(nullptr)); }
+
+std::uint16_t DosOpen(std::string_view name, DosFile& file) {
+  // A name with a NUL in it would open the file named by its first part.
+  if (name.find('\0') != std::string_view::npos) return DosErrFileNotFound;
+  std::string path(name);
+
+  // Look before opening, so that a FIFO or a device is never opened at all
+  // (opening some devices has side effects). The check after opening covers
+  // a file swapped in between.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return DosErrAccessDenied;
+
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    return err == ENOENT ? MissingFileError(path) : DosErrorFromErrno(err);
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return DosErrAccessDenied;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file = DosFile{};
+  file.Fd = fd;
+  return DosOk;
+}
+
+std::uint16_t DosFileSize(const DosFile& file, std::int64_t& size) {
+  if (file.Fd < 0) return DosErrInvalidHandle;
+  struct stat st;
+  if (::fstat(file.Fd, &st) != 0) return DosErrorFromErrno(errno);
+  size = static_cast<std::int64_t>(st.st_size);
+  return DosOk;
+}
+
+std::uint16_t DosSeek(const DosFile& file, std::int64_t position) {
+  if (file.Fd < 0) return DosErrInvalidHandle;
+  if (position < 0) return DosErrSeek;
+  if (::lseek(file.Fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+    int err = errno;
+    return err == EINVAL ? DosErrSeek : DosErrorFromErrno(err);
+  }
+  return DosOk;
+}
+
+std::uint16_t DosRead(DosFile& file, void* buffer, std::size_t count, std::size_t& done) {
+  done = 0;
+  if (file.Fd < 0) return DosErrInvalidHandle;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::read(file.Fd, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;  // end of file
+    } else if (errno != EINTR) {
+      return errno == EIO ? DosErrReadFault : DosErrorFromErrno(errno);
+    }
+  }
+  return DosOk;
+}
+
+std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std::size_t& done) {
+  done = 0;
+  if (file.Fd < 0) return DosErrInvalidHandle;
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  while (done < count) {
+    ssize_t n = DosSystemWrite(file.Fd, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      file.Written = true;
+    } else if (n == 0) {
+      break;  // no progress: treat as full, the short count tells
+    } else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+      break;  // full disk: a short count and no error, as DOS reports it
+    } else if (errno != EINTR) {
+      return errno == EIO ? DosErrWriteFault : DosErrorFromErrno(errno);
+    }
+  }
+  return DosOk;
+}
+
+std::uint16_t DosGetStamp(const DosFile& file, std::uint32_t& stamp) {
+  if (file.Fd < 0) return DosErrInvalidHandle;
+  struct stat st;
+  if (::fstat(file.Fd, &st) != 0) return DosErrorFromErrno(errno);
+  stamp = StampFromTime(st.st_mtim.tv_sec);
+  return DosOk;
+}
+
+std::uint16_t DosSetStamp(DosFile& file, std::uint32_t stamp) {
+  if (file.Fd < 0) return DosErrInvalidHandle;
+  std::tm local{};
+  if (!DosUnpackStamp(stamp, local)) return DosErrInvalidData;
+  file.StampPending = true;
+  file.PendingStamp = stamp;
+  return DosOk;
+}
+
+std::uint16_t DosClose(DosFile& file) {
+  if (file.Fd < 0) return DosErrInvalidHandle;
+  std::uint16_t result = DosOk;
+
+  // The stamp goes on last, so that no write of ours moves it afterwards.
+  // Its failure is not the close's failure.
+  std::tm local{};
+  if (file.StampPending && DosUnpackStamp(file.PendingStamp, local)) {
+    std::time_t t = std::mktime(&local);
+    if (t != static_cast<std::time_t>(-1)) {
+      struct timespec times[2];
+      times[0].tv_sec = 0;
+      times[0].tv_nsec = UTIME_OMIT;  // access time untouched
+      times[1].tv_sec = t;
+      times[1].tv_nsec = 0;
+      ::futimens(file.Fd, times);
+    }
+  }
+
+  // A DOS close commits the file's data and its directory entry.
+  if (file.Written || file.StampPending) {
+    if (::fsync(file.Fd) != 0) {
+      int err = errno;
+      // EINVAL/ENOTSUP: the file system offers no commit; nothing was lost.
+      if (err != EINVAL && err != ENOTSUP)
+        result = err == EIO ? DosErrWriteFault : DosErrorFromErrno(err);
+    }
+  }
+
+  // On Linux the descriptor is released even when close reports EINTR, so
+  // it is never retried; after a successful commit EINTR loses nothing.
+  if (::close(file.Fd) != 0 && errno != EINTR && result == DosOk)
+    result = errno == EIO ? DosErrWriteFault : DosErrorFromErrno(errno);
+  file = DosFile{};
+  return result;
+}

@@ -1,0 +1,90 @@
+// A small file layer with the DOS contract, over POSIX: open an existing
+// file for reading and writing, size, seek, read and write reporting the
+// count transferred, the packed date and time stamp, and close. Every call
+// returns a DOS error number, 0 for success.
+//
+// Only regular files are opened: a directory, FIFO, device or socket is
+// refused with DosErrAccessDenied, without ever blocking on it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string_view>
+
+// DOS error numbers this layer reports, and the errno values behind them.
+constexpr std::uint16_t DosOk = 0;
+constexpr std::uint16_t DosErrInvalidFunction = 1;  // EINVAL, misuse of a call
+constexpr std::uint16_t DosErrFileNotFound = 2;     // ENOENT, its folder exists
+constexpr std::uint16_t DosErrPathNotFound = 3;     // ENOENT, no folder; ENOTDIR, ELOOP...
+constexpr std::uint16_t DosErrNoHandle = 4;         // EMFILE, ENFILE
+constexpr std::uint16_t DosErrAccessDenied = 5;     // EACCES, EPERM, EROFS, ETXTBSY, EISDIR...
+constexpr std::uint16_t DosErrInvalidHandle = 6;    // EBADF, or a DosFile not open
+constexpr std::uint16_t DosErrNoMemory = 8;         // ENOMEM
+constexpr std::uint16_t DosErrInvalidData = 13;     // a packed stamp that is no real time
+constexpr std::uint16_t DosErrSeek = 25;            // EOVERFLOW, ESPIPE, a bad position
+constexpr std::uint16_t DosErrWriteFault = 29;      // EIO while writing or committing
+constexpr std::uint16_t DosErrReadFault = 30;       // EIO while reading
+constexpr std::uint16_t DosErrGeneralFailure = 31;  // anything else
+constexpr std::uint16_t DosErrSharing = 32;         // EBUSY
+
+// An open file. Default-constructed it is closed.
+// Invariant: Fd >= 0 exactly while the file is open.
+struct DosFile {
+  int Fd = -1;
+  bool Written = false;       // bytes were written since open: close commits them
+  bool StampPending = false;  // DosSetStamp was called: close applies PendingStamp
+  std::uint32_t PendingStamp = 0;
+};
+
+// Maps an errno value to its DOS error number (ENOENT maps to 2; DosOpen
+// tells 2 from 3 itself).
+std::uint16_t DosErrorFromErrno(int err);
+
+// Opens an existing regular file for reading and writing. Never creates or
+// truncates. The whole name is the path. Pre: file is closed.
+std::uint16_t DosOpen(std::string_view name, DosFile& file);
+
+std::uint16_t DosFileSize(const DosFile& file, std::int64_t& size);
+std::uint16_t DosSeek(const DosFile& file, std::int64_t position);
+
+// Transfer up to count bytes at the file position; done is the count
+// actually transferred. Short transfers and EINTR are retried until the
+// count is reached, the end of the file is met (read), or an error occurs.
+// A write that runs out of space (ENOSPC, EDQUOT, EFBIG) stops short and
+// returns 0, as DOS does on a full disk: the caller sees it by done < count.
+std::uint16_t DosRead(DosFile& file, void* buffer, std::size_t count, std::size_t& done);
+std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std::size_t& done);
+
+// The file's modification time as a DOS packed stamp: date in the high 16
+// bits, time in the low 16 bits, both in local time.
+std::uint16_t DosGetStamp(const DosFile& file, std::uint32_t& stamp);
+
+// Records the stamp the file gets when it is closed; it covers every write
+// made before the close. Refuses (DosErrInvalidData) a stamp whose fields
+// make no real date and time, and leaves the pending stamp as it was.
+std::uint16_t DosSetStamp(DosFile& file, std::uint32_t stamp);
+
+// Applies a pending stamp, commits written bytes to the disk (fsync), and
+// closes. The result is that of the commit, else that of the close. The file
+// is closed afterwards in every case.
+std::uint16_t DosClose(DosFile& file);
+
+// Packs a local broken-down time. Times before 1980-01-01 00:00:00 become
+// that moment and times after 2107-12-31 23:59:58 become that moment, the
+// first and last that the packed form can hold; odd seconds round down.
+std::uint32_t DosPackStamp(const std::tm& local);
+
+// Splits a packed stamp into a broken-down local time (tm_isdst = -1).
+// Returns false when its fields make no real date and time.
+bool DosUnpackStamp(std::uint32_t stamp, std::tm& local);
+
+// The current local time, packed.
+std::uint32_t DosNowStamp();
+
+// Test seam: the system write used by DosWrite, so that tests can make a
+// write fail part way. Defaults to ::write.
+using DosWriteFunction = ssize_t (*)(int fd, const void* buffer, std::size_t count);
+extern DosWriteFunction DosSystemWrite;

@@ -1,0 +1,240 @@
+// make-target: writes a sample target, an MZ-style executable holding a
+// settings block, for trying the installer and for tests.
+//
+//   make-target PATH [--offset N] [--size N] [--set MEMBER=VALUE]...
+//               [--len MEMBER=N]... [--fill-tail BYTE] [--no-block]
+//
+// The block starts at --offset (default 8192) with the installer's defaults,
+// changed by --set (a value of up to 79 characters) and --len (a raw length
+// byte 0..255, so that malformed blocks can be made too). --fill-tail fills
+// the bytes after each string's length with BYTE (default 0). --size sets the
+// file's size (default: the block's end plus 1024 bytes of filler); a size
+// that cuts into the block cuts the block, and one far past it leaves a hole,
+// so that a file of many GiB costs no disk. --no-block writes the same file
+// without a block, so without the tag. Numbers may be decimal or 0x-hex and
+// take a K, M or G suffix. PATH is created or replaced. Prints nothing on
+// success; on an error prints the usage to stderr and exits 2.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "installer/settings_block.h"
+
+namespace {
+
+// Copied before anything can change the installer's copy.
+const SettingsBlock kDefaults = Settings;
+
+constexpr std::int64_t kHeaderSize = 512;
+constexpr std::int64_t kDefaultOffset = 8192;
+constexpr std::int64_t kDefaultTail = 1024;
+// Stretches of filler longer than this are left as holes.
+constexpr std::int64_t kMaxWrittenFiller = 1 << 20;
+
+[[noreturn]] void Usage(const std::string& why) {
+  std::fprintf(stderr,
+               "make-target: %s\n"
+               "usage: make-target PATH [--offset N] [--size N] [--set MEMBER=VALUE]...\n"
+               "                   [--len MEMBER=N]... [--fill-tail BYTE] [--no-block]\n"
+               "  MEMBER: list, arc, lzh, zip, zoo, pak, macro, temp\n",
+               why.c_str());
+  std::exit(2);
+}
+
+std::optional<std::int64_t> ParseNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::int64_t scale = 1;
+  switch (text.back()) {
+    case 'K':
+    case 'k':
+      scale = std::int64_t{1} << 10;
+      break;
+    case 'M':
+    case 'm':
+      scale = std::int64_t{1} << 20;
+      break;
+    case 'G':
+    case 'g':
+      scale = std::int64_t{1} << 30;
+      break;
+    default:
+      break;
+  }
+  if (scale != 1) text.remove_suffix(1);
+  std::string digits(text);
+  if (digits.empty() || digits[0] == '-' || digits[0] == '+') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  long long value = std::strtoll(digits.c_str(), &end, 0);
+  if (errno != 0 || end == digits.c_str() || *end != '\0') return std::nullopt;
+  if (value > INT64_MAX / scale) return std::nullopt;
+  return value * scale;
+}
+
+ShortString<79>* Member(SettingsBlock& block, std::string_view name) {
+  if (name == "list") return &block.ListCommand;
+  if (name == "temp") return &block.TempPath;
+  if (name == "arc") return &block.ArcCommand;
+  if (name == "lzh") return &block.LzhCommand;
+  if (name == "zip") return &block.ZipCommand;
+  if (name == "zoo") return &block.ZooCommand;
+  if (name == "pak") return &block.PakCommand;
+  if (name == "macro") return &block.MacroFile;
+  return nullptr;
+}
+
+ShortString<79>* AllMembers(SettingsBlock& block, int i) {
+  ShortString<79>* members[] = {&block.ListCommand, &block.TempPath,   &block.ArcCommand,
+                                &block.LzhCommand,  &block.ZipCommand, &block.ZooCommand,
+                                &block.PakCommand,  &block.MacroFile};
+  return members[i];
+}
+
+// "member=rest" -> the member and rest.
+std::pair<ShortString<79>*, std::string_view> MemberAssignment(SettingsBlock& block,
+                                                               std::string_view arg) {
+  auto eq = arg.find('=');
+  if (eq == std::string_view::npos) Usage("expected MEMBER=VALUE, got '" + std::string(arg) + "'");
+  ShortString<79>* member = Member(block, arg.substr(0, eq));
+  if (member == nullptr) Usage("unknown member '" + std::string(arg.substr(0, eq)) + "'");
+  return {member, arg.substr(eq + 1)};
+}
+
+void WriteAt(int fd, const std::uint8_t* data, std::int64_t count, std::int64_t position,
+             const char* path) {
+  while (count > 0) {
+    ssize_t n = ::pwrite(fd, data, static_cast<std::size_t>(count), static_cast<off_t>(position));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::fprintf(stderr, "make-target: cannot write %s: %s\n", path, std::strerror(errno));
+      std::exit(1);
+    }
+    data += n;
+    count -= n;
+    position += n;
+  }
+}
+
+// Filler of an executable image: a byte pattern whose neighbours always
+// differ by 7, so that it never holds the tag (whose neighbours do not).
+void WriteFiller(int fd, std::int64_t from, std::int64_t to, const char* path) {
+  if (to - from > kMaxWrittenFiller) return;  // a hole
+  std::vector<std::uint8_t> filler(static_cast<std::size_t>(to - from));
+  for (std::size_t i = 0; i < filler.size(); ++i)
+    filler[i] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(from) + i) * 7u + 13u);
+  WriteAt(fd, filler.data(), to - from, from, path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) Usage("no PATH given");
+  const char* path = nullptr;
+  std::int64_t offset = kDefaultOffset;
+  std::optional<std::int64_t> size;
+  std::optional<int> fillTail;
+  bool noBlock = false;
+  SettingsBlock block = kDefaults;
+  std::vector<std::pair<ShortString<79>*, int>> lengths;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&]() -> std::string_view {
+      if (i + 1 >= argc) Usage(std::string(arg) + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--offset" || arg == "--size") {
+      std::string_view text = value();
+      auto n = ParseNumber(text);
+      if (!n) Usage("bad number '" + std::string(text) + "'");
+      (arg == "--offset" ? offset : size.emplace()) = *n;
+    } else if (arg == "--set") {
+      auto [member, text] = MemberAssignment(block, value());
+      if (text.size() > 79) Usage("a value holds at most 79 characters");
+      member->Assign(text);
+    } else if (arg == "--len") {
+      auto [member, text] = MemberAssignment(block, value());
+      auto n = ParseNumber(text);
+      if (!n || *n > 255) Usage("a length byte is 0..255");
+      lengths.emplace_back(member, static_cast<int>(*n));
+    } else if (arg == "--fill-tail") {
+      std::string_view text = value();
+      auto n = ParseNumber(text);
+      if (!n || *n > 255) Usage("a fill byte is 0..255");
+      fillTail = static_cast<int>(*n);
+    } else if (arg == "--no-block") {
+      noBlock = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      Usage("unknown option '" + std::string(arg) + "'");
+    } else if (path == nullptr) {
+      path = argv[i];
+    } else {
+      Usage("more than one PATH");
+    }
+  }
+  if (path == nullptr) Usage("no PATH given");
+
+  // Tails first, from the lengths given with --set, then the raw lengths.
+  if (fillTail) {
+    for (int m = 0; m < 8; ++m) {
+      ShortString<79>* s = AllMembers(block, m);
+      for (std::size_t c = s->Length(); c < 79; ++c) s->Data[c] = static_cast<char>(*fillTail);
+    }
+  }
+  for (auto [member, n] : lengths) member->Len = static_cast<std::uint8_t>(n);
+
+  const std::int64_t blockEnd = offset + static_cast<std::int64_t>(kSettingsBlockLength);
+  const std::int64_t fileSize = size.value_or(blockEnd + kDefaultTail);
+
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "make-target: cannot create %s: %s\n", path, std::strerror(errno));
+    return 1;
+  }
+
+  // An MZ header: signature, bytes in the last 512-byte page, page count,
+  // no relocations, header of 32 paragraphs; the rest filler.
+  std::uint8_t header[kHeaderSize];
+  for (std::int64_t i = 0; i < kHeaderSize; ++i) header[i] = static_cast<std::uint8_t>(i * 7 + 13);
+  const std::uint64_t pages = (static_cast<std::uint64_t>(fileSize) + 511) / 512;
+  const std::uint8_t fixed[12] = {'M',
+                                  'Z',
+                                  static_cast<std::uint8_t>(fileSize % 512),
+                                  static_cast<std::uint8_t>((fileSize % 512) >> 8),
+                                  static_cast<std::uint8_t>(pages > 0xFFFF ? 0xFF : pages & 0xFF),
+                                  static_cast<std::uint8_t>(pages > 0xFFFF ? 0xFF : pages >> 8),
+                                  0,
+                                  0,
+                                  32,
+                                  0,
+                                  0,
+                                  0};
+  std::memcpy(header, fixed, sizeof fixed);
+
+  // Lay out header, filler, block, filler; then cut or extend to the size.
+  // The block may overlap the header (an offset below 512 puts the tag there).
+  const std::int64_t headerEnd = std::min(kHeaderSize, fileSize);
+  WriteAt(fd, header, headerEnd, 0, path);
+  if (headerEnd < offset && headerEnd < fileSize)
+    WriteFiller(fd, headerEnd, std::min(offset, fileSize), path);
+  if (!noBlock && offset < fileSize)
+    WriteAt(fd, reinterpret_cast<const std::uint8_t*>(&block),
+            std::min(blockEnd, fileSize) - offset, offset, path);
+  else if (noBlock && offset < fileSize)
+    WriteFiller(fd, offset, std::min(blockEnd, fileSize), path);
+  if (blockEnd < fileSize) WriteFiller(fd, blockEnd, fileSize, path);
+  if (::ftruncate(fd, static_cast<off_t>(fileSize)) != 0 || ::close(fd) != 0) {
+    std::fprintf(stderr, "make-target: cannot write %s: %s\n", path, std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
