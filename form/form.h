@@ -12,6 +12,7 @@
 // its variable than the variable's capacity.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -55,13 +56,18 @@ struct FormField {
   std::uint8_t* Buffer = nullptr;  // owned, capacity = picture length
   FormValidateFn Validate = nullptr;
   FormConvertFn Convert = nullptr;
-  std::uint8_t* Variable = nullptr;   // the caller's variable (a length-prefixed string for string fields)
+  std::uint8_t* Variable =
+      nullptr;  // the caller's variable (a length-prefixed string for string fields)
   std::uint8_t VariableCapacity = 0;  // characters the variable can hold
   FormField* Prev = nullptr;
   FormField* Next = nullptr;
 
-  std::string_view PromptText() const { return {reinterpret_cast<const char*>(Prompt + 1), Prompt[0]}; }
-  std::string_view PictureText() const { return {reinterpret_cast<const char*>(Picture + 1), Picture[0]}; }
+  std::string_view PromptText() const {
+    return {reinterpret_cast<const char*>(Prompt + 1), Prompt[0]};
+  }
+  std::string_view PictureText() const {
+    return {reinterpret_cast<const char*>(Picture + 1), Picture[0]};
+  }
   std::uint8_t PictureLength() const { return Picture ? Picture[0] : 0; }
   StrRef BufferRef() const { return StrRef(Buffer, PictureLength()); }
   StrRef VariableRef() const { return StrRef(Variable, VariableCapacity); }
@@ -99,8 +105,8 @@ struct EntryForm {
 
 // ---- Module-wide settings (initialised data) --------------------------------
 
-extern std::uint16_t FormDefaultOptions;   // 0x0268
-extern std::uint16_t FormDefaultOptions2;  // 0
+extern std::uint16_t FormDefaultOptions;    // 0x0268
+extern std::uint16_t FormDefaultOptions2;   // 0
 extern std::uint8_t FormDefaultPromptAttr;  // 0x07
 extern std::uint8_t FormDefaultTextAttr;    // 0x07
 extern std::uint8_t FormDefaultEditAttr;    // 0x07
@@ -115,6 +121,10 @@ extern FormHelpFn FormHelpHook;             // none
 extern std::uint16_t FormBeepFrequency;     // 700
 extern std::uint16_t FormBeepDuration;      // 100
 extern KeyReader FormKeyReader;             // set by FormUnitInit
+// Bytes the module may still allocate for fields (each block counts its
+// bookkeeping too); a request beyond it fails as if the heap were full.
+// Unlimited at start; tests lower it to reach the out-of-memory path.
+extern std::size_t FormHeapLeft;
 
 // ---- Building ------------------------------------------------------------------
 

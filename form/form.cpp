@@ -1,0 +1,201 @@
+// Form and field records: the module-wide defaults and building a form.
+#include "form/form.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "form/picture.h"
+#include "screen/screen.h"
+
+// ---- Module-wide settings ------------------------------------------------------
+
+std::uint16_t FormDefaultOptions = OptTrimBlanks | OptExitAtEnd | OptExitAtStart | OptInsertPushOut;
+std::uint16_t FormDefaultOptions2 = 0;
+std::uint8_t FormDefaultPromptAttr = 0x07;
+std::uint8_t FormDefaultTextAttr = 0x07;
+std::uint8_t FormDefaultEditAttr = 0x07;
+std::uint8_t FormDefaultCtrlAttr = 0x07;
+char FormDefaultPadChar = ' ';
+char FormHiddenChar = 0x07;
+std::uint8_t FormInsertMode = 1;
+bool FormShowCtrlChars = true;
+bool FormModeCursor = true;
+bool FormMouseEnabled = false;
+FormHelpFn FormHelpHook = nullptr;
+std::uint16_t FormBeepFrequency = 700;
+std::uint16_t FormBeepDuration = 100;
+KeyReader FormKeyReader = nullptr;
+std::size_t FormHeapLeft = static_cast<std::size_t>(-1);
+
+static_assert(OptTrimBlanks + OptExitAtEnd + OptExitAtStart + OptInsertPushOut == 0x0268);
+
+namespace {
+
+[[noreturn]] void ExitThroughScreen(int status) { ScreenExit(status); }
+
+// Every block the module allocates is chained here and never released: fields
+// live until the program ends, and the chain keeps them reachable from a
+// global, so a leak checker sees no lost memory.
+struct alignas(std::max_align_t) BlockHeader {
+  BlockHeader* Next;
+};
+BlockHeader* allBlocks = nullptr;
+
+// A zeroed block of size bytes, or null when the module's heap cannot give it.
+void* AllocateBlock(std::size_t size) {
+  const std::size_t total = sizeof(BlockHeader) + size;
+  if (total > FormHeapLeft) return nullptr;
+  void* raw = std::calloc(1, total);
+  if (raw == nullptr) return nullptr;
+  FormHeapLeft -= total;
+  auto* header = static_cast<BlockHeader*>(raw);
+  header->Next = allBlocks;
+  allBlocks = header;
+  return header + 1;
+}
+
+// A length-prefixed copy of text in a block of exactly its length + 1 bytes.
+std::uint8_t* CopyText(std::uint8_t* block, std::string_view text) {
+  block[0] = static_cast<std::uint8_t>(text.size());
+  std::memcpy(block + 1, text.data(), text.size());
+  return block;
+}
+
+bool HoldsNumericSymbol(std::string_view picture) {
+  return picture.find_first_of(".$,") != std::string_view::npos;
+}
+
+}  // namespace
+
+FormExitFn FormExitRoutine = ExitThroughScreen;
+
+// ---- Building --------------------------------------------------------------------
+
+void FormUnitInit() { FormKeyReader = WaitKeyWord; }
+
+void FormInit(EntryForm& form) {
+  form = EntryForm{};
+  form.ValidMark = FormValidMark;
+  form.WindowBottom = static_cast<std::uint8_t>(ScreenRows - 1);
+  form.WindowRight = static_cast<std::uint8_t>(ScreenColumns - 1);
+}
+
+void FormAddTextField(EntryForm& form, std::string_view prompt, std::uint16_t promptRow,
+                      std::uint16_t promptColumn, std::string_view picture, std::uint16_t row,
+                      std::uint16_t column, std::uint8_t width, std::uint16_t helpIndex,
+                      FormValidateFn validate, StrRef variable) {
+  ShortString<255> localPrompt(prompt);
+  ShortString<255> localPicture(picture);
+  FormField templ;
+  templ.PromptRow = promptRow;
+  templ.PromptColumn = promptColumn;
+  templ.Row = row;
+  templ.Column = column;
+  templ.Width = width;
+  templ.HelpIndex = helpIndex;
+  templ.Validate = validate;
+  templ.Convert = StringFieldConvert;
+  templ.Variable = variable.Raw();
+  templ.VariableCapacity = variable.Capacity();
+  FormAddField(form, templ, localPicture, localPrompt);
+}
+
+void FormAddField(EntryForm& form, FormField& templ, ShortString<255>& picture,
+                  ShortString<255>& prompt) {
+  if (form.ValidMark != FormValidMark) FormFatalError({}, 0, form);
+  if (form.FieldCount >= FormMaxFields) FormFatalError("Too many edit fields.", 1, form);
+
+  const std::uint8_t passedLength = picture.Length();
+  if (passedLength == 0) picture = RepeatChar('X', templ.Width);
+  if (picture.Length() == 255) picture.SetLength(254);
+  const std::uint8_t length = picture.Length();
+  if (templ.Width == 0 || templ.Width >= length) templ.Width = length;
+
+  // A Width of 0 survives only for an empty picture of width 0; it counts as
+  // 255 columns, so such a field is always out of range.
+  const int lastColumn = templ.Column + static_cast<std::uint8_t>(templ.Width - 1);
+  if (templ.Row > 750 || templ.PromptRow > 750 || templ.Column > 750 || templ.PromptColumn > 750)
+    FormFatalError("Number is out of range.", 2, form);
+  const int windowHeight = form.WindowBottom - form.WindowTop + 1;
+  const int windowWidth = form.WindowRight - form.WindowLeft + 1;
+  if (templ.Row > windowHeight || lastColumn > windowWidth)
+    FormFatalError("Number is out of range.", 2, form);
+
+  void* record = AllocateBlock(sizeof(FormField));
+  auto* pictureCopy = record ? static_cast<std::uint8_t*>(AllocateBlock(length + 1u)) : nullptr;
+  auto* buffer = pictureCopy ? static_cast<std::uint8_t*>(AllocateBlock(length + 1u)) : nullptr;
+  auto* promptCopy =
+      buffer ? static_cast<std::uint8_t*>(AllocateBlock(prompt.Length() + 1u)) : nullptr;
+  if (promptCopy == nullptr) FormFatalError("Insufficient memory", 3, form);
+
+  templ.PromptAttr = FormDefaultPromptAttr;
+  templ.TextAttr = FormDefaultTextAttr;
+  templ.EditAttr = FormDefaultEditAttr;
+  templ.CtrlAttr = FormDefaultCtrlAttr;
+  templ.PadChar = FormDefaultPadChar;
+  templ.Options = FormDefaultOptions;
+  templ.Options2 = FormDefaultOptions2;
+
+  templ.Prompt = CopyText(promptCopy, prompt.View());
+  templ.Picture = CopyText(pictureCopy, picture.View());
+  templ.Buffer = buffer;
+  templ.Buffer[0] = 0;
+  if (passedLength != 0 && HoldsNumericSymbol(picture.View())) templ.Options |= OptNumeric;
+
+  auto* field = new (record) FormField;
+  templ.Number = form.FieldCount;
+  ++form.FieldCount;
+  templ.Prev = form.LastField;
+  templ.Next = nullptr;
+  if (form.FirstField == nullptr)
+    form.FirstField = field;
+  else
+    form.LastField->Next = field;
+  form.LastField = field;
+  *field = templ;
+}
+
+void StringFieldConvert(FormField& field, bool store) {
+  const StrRef variable = field.VariableRef();
+  const StrRef buffer = field.BufferRef();
+  if (store) {
+    // Cut to the variable's capacity: a picture longer than the variable
+    // must not overrun the caller's data.
+    variable.Assign(buffer.View());
+    return;
+  }
+  // The field holds at most its picture's length; a longer variable is
+  // shortened in place to what the field can show and keep.
+  if (variable.Length() > field.PictureLength()) variable.SetLength(field.PictureLength());
+  buffer.Assign(variable.View());
+  if (buffer.Length() < field.PictureLength())
+    PictureMerge(field.PictureText(), buffer.View(), buffer, field.Options);
+}
+
+void FormSetTextAttr(std::uint8_t attr) { FormDefaultTextAttr = MapAttribute(attr); }
+
+void FormSetEditAttr(std::uint8_t attr) { FormDefaultEditAttr = MapAttribute(attr); }
+
+void FormSetEndMode(EntryForm& form, std::uint8_t mode) { form.EndMode = mode; }
+
+void FormBeep() {
+  ToneOn(FormBeepFrequency);
+  WaitMs(FormBeepDuration);
+  ToneOff();
+}
+
+void FormToScreen(const EntryForm& form, int& row, int& column) {
+  row = row + form.WindowTop - form.ScrollRow;
+  column = column + form.WindowLeft - form.ScrollColumn;
+}
+
+void FormFatalError(std::string_view message, std::uint8_t code, EntryForm& form) {
+  if (!message.empty() && form.MessageHook != nullptr)
+    form.MessageHook(form, code, message);
+  else
+    FormBeep();
+  FormExitRoutine(1);
+  // An exit routine must not return; should one do so, end all the same.
+  ScreenExit(1);
+}
