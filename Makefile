@@ -33,20 +33,30 @@ endif
 sanitize: deps
 	cmake -S . -B build-sanitize -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVELDOX_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	@# Reports go to files, not to the terminal of a program under tmux; the
+	@# ones written are shown when a test fails.
+	@rm -rf build-sanitize/reports && mkdir -p build-sanitize/reports
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$(CURDIR)/build-sanitize/reports/asan \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$(CURDIR)/build-sanitize/reports/ubsan \
+	  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j $(JOBS) \
+	  || { for f in build-sanitize/reports/*; do [ -f "$$f" ] && { echo "== $$f"; cat "$$f"; }; done; exit 1; }
 
 fuzz: deps
 	@tools/install-deps.sh --fuzz
 	CXX=clang++ cmake -S . -B build-fuzz -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDOX_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
-	tools/fuzz-run.sh build-fuzz/fuzz $(or $(FUZZ_SECONDS),60)
+	tools/fuzz-run.sh build-fuzz/fuzz $(or $(FUZZ_SECONDS),60) </dev/null
 
 fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
+# The end-to-end tests (label e2e) start the program under valgrind (see
+# tests/support/run_installer.h); its reports with errors are shown on failure.
 memcheck: build
-	VELDOX_MEMCHECK=1 ctest --test-dir $(BUILD) --output-on-failure -L e2e
+	@rm -rf $(BUILD)/memcheck && mkdir -p $(BUILD)/memcheck
+	VELDOX_MEMCHECK=1 VELDOX_MEMCHECK_LOGS=$(abspath $(BUILD))/memcheck \
+	  ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -L e2e -j $(JOBS) \
+	  || { grep -l 'ERROR SUMMARY: [1-9]' $(BUILD)/memcheck/*.log 2>/dev/null | xargs -r cat; exit 1; }
 
 bench: deps
 	cmake -S . -B build-bench -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVELDOX_BENCH=ON -DVELDOX_TESTS=OFF

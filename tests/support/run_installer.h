@@ -1,0 +1,30 @@
+// How tests start the built veldox-install, so that one switch can run every
+// end-to-end test under valgrind's memcheck (make memcheck).
+//
+// With VELDOX_MEMCHECK=1 in the environment the command is prefixed with
+//   valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
+// and the program's exit status is 99 when memcheck found an error, so a test
+// that checks the status fails. Valgrind's report goes to a log file (never to
+// the terminal the program draws on, never to the folders the test watches):
+// $VELDOX_MEMCHECK_LOGS/memcheck.<pid>.log, or $TMPDIR (else /tmp) when unset.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// The status valgrind ends with when it found a memory error or a definite leak.
+constexpr int kMemcheckErrorStatus = 99;
+
+// Whether VELDOX_MEMCHECK=1 is set.
+bool UnderMemcheck();
+
+// argv that starts the built veldox-install with args (for TmuxSession).
+std::vector<std::string> InstallerCommand(const std::vector<std::string>& args = {});
+
+// The same as one command line for /bin/sh, every word quoted.
+std::string InstallerCommandLine(const std::vector<std::string>& args = {});
+
+// A time limit for something the program does, stretched under memcheck,
+// which runs the program some tens of times slower.
+std::chrono::milliseconds InstallerTimeout(std::chrono::milliseconds normal);
