@@ -1,0 +1,28 @@
+// Runs a piece of a test in a forked child, with a time limit, optionally as
+// the unprivileged user "nobody" (uid and gid 65534), so that a test can show
+// that something never hangs, and check permissions even when run as root.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+constexpr unsigned kNobodyId = 65534;
+
+struct ChildResult {
+  bool TimedOut = false;  // killed when the limit ran out
+  bool Exited = false;    // ended by _exit (false: killed by a signal)
+  int Status = -1;        // the exit status, or the signal number
+};
+
+// body's return value is the child's exit status (0..255). asNobody drops to
+// uid/gid 65534 first when running as root (an unprivileged caller already
+// is one); a child that cannot drop exits with 254, which no body returns.
+ChildResult RunInChild(const std::function<int()>& body,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10),
+                       bool asNobody = false);
+
+constexpr int kChildCouldNotDrop = 254;
+
+// What a test says about a ChildResult when it is not a plain exit.
+std::string Describe(const ChildResult& r);
