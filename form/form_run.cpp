@@ -225,11 +225,7 @@ bool PickOnRow(FormField*& p, std::uint16_t row, int column) {
     p = p->Next;
   }
   if (!FieldSkipped(*p)) return true;
-  if (best != nullptr) {
-    p = best;
-    return true;
-  }
-  // Every field up to the cursor's column is skipped: the nearest to the right.
+  // The nearest enterable field to the left, else the nearest to the right.
   FormField* q = p;
   while (best == nullptr && q->Next != nullptr && q->Next->Row == row) {
     q = q->Next;

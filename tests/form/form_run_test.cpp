@@ -1,0 +1,616 @@
+// The run loop on real forms on the headless screen: keys go in as key
+// words, and the tests look at which fields were visited (BeforeEditHook),
+// what reached the variables, what was reported and where the cursor went.
+#include "form/form_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "form/command_keys.h"
+#include "form/field_editor.h"
+#include "form/form.h"
+#include "screen/headless.h"
+#include "screen/screen.h"
+
+namespace {
+
+// Key words as the keyboard delivers them.
+constexpr std::uint16_t kEnter = 0x1C0D;
+constexpr std::uint16_t kCtrlEnter = 0x1C0A;
+constexpr std::uint16_t kEsc = 0x011B;
+constexpr std::uint16_t kUp = 0x4800;
+constexpr std::uint16_t kDown = 0x5000;
+constexpr std::uint16_t kLeft = 0x4B00;
+constexpr std::uint16_t kRight = 0x4D00;
+constexpr std::uint16_t kShiftTab = 0x0F00;
+constexpr std::uint16_t kCtrlLeft = 0x7300;
+constexpr std::uint16_t kCtrlPgUp = 0x8400;  // CmdFirstField
+constexpr std::uint16_t kCtrlPgDn = 0x7600;  // CmdLastField
+constexpr std::uint16_t kDel = 0x5300;
+constexpr std::uint16_t kCtrlY = 0x1519;
+constexpr std::uint16_t kEnd = 0x4F00;
+// Unbound by default; the tests bind them where they need the command.
+constexpr std::uint16_t kF2 = 0x3C00;
+constexpr std::uint16_t kF3 = 0x3D00;
+constexpr std::uint16_t kF4 = 0x3E00;
+constexpr std::uint16_t kMouseSelect = 0xEF00;  // mouse code 239
+
+std::vector<std::uint16_t> gVisits;  // CurrentNumber at every BeforeEditHook
+std::vector<std::pair<int, std::string>> gMessages;
+std::vector<std::pair<int, int>> gMessageCursor;            // cursor (column, row) when reported
+std::deque<std::pair<std::uint8_t, std::uint8_t>> gClicks;  // mouse events, in order
+
+void RecordVisit(EntryForm& form) { gVisits.push_back(form.CurrentNumber); }
+void RecordMessage(EntryForm&, std::uint8_t code, std::string_view message) {
+  gMessages.emplace_back(code, std::string(message));
+  gMessageCursor.emplace_back(CursorColumn(), CursorRow());
+}
+
+// A key reader that records a mouse event position with each mouse key.
+std::uint16_t MouseReader() {
+  const std::uint16_t key = WaitKeyWord();
+  if (key == kMouseSelect && !gClicks.empty()) {
+    MouseEventColumn = gClicks.front().first;
+    MouseEventRow = gClicks.front().second;
+    gClicks.pop_front();
+  }
+  return key;
+}
+
+// An on/off field: the variable is one byte; the field shows blanks.
+void FlagConvert(FormField& field, bool store) {
+  if (!store) field.BufferRef().Assign(std::string(field.PictureLength(), ' '));
+}
+
+class FormRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::copy_n(FormKeyTable, FormKeyTableSize, savedKeys_.begin());
+    FormUnitInit();
+    FormDefaultOptions = 0x0268;
+    FormDefaultOptions2 = 0;
+    FormInsertMode = 1;
+    FormMouseEnabled = false;
+    MouseEventColumn = MouseEventRow = 0;
+    gVisits.clear();
+    gMessages.clear();
+    gMessageCursor.clear();
+    gClicks.clear();
+    FormInit(form_);
+    form_.BeforeEditHook = RecordVisit;
+    form_.MessageHook = RecordMessage;
+  }
+  void TearDown() override {
+    std::copy_n(savedKeys_.begin(), FormKeyTableSize, FormKeyTable);
+    FormMouseEnabled = false;
+    FormUnitInit();
+  }
+
+  // Adds a field at (row, column) with an empty prompt on its own row, over
+  // vars_[FieldCount]; returns it.
+  FormField& Add(std::uint16_t row, std::uint16_t column, std::string_view picture = "XXXXXXXX",
+                 std::uint16_t extraOptions = 0) {
+    const std::uint16_t n = form_.FieldCount;
+    FormAddTextField(form_, "", row, 1, picture, row, column, 0, 0, nullptr, vars_.at(n));
+    form_.LastField->Options |= extraOptions;
+    return *form_.LastField;
+  }
+  // Three fields on rows 2, 4 and 6.
+  void AddThree() {
+    Add(2, 10);
+    Add(4, 10);
+    Add(6, 10);
+  }
+  // The five fields (5,1) (5,40) (7,1) (7,20) (7,60), ten positions each.
+  void AddFive() {
+    for (auto [row, column] : {std::pair{5, 1}, {5, 40}, {7, 1}, {7, 20}, {7, 60}}) {
+      Add(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column), "XXXXXXXXXX");
+    }
+  }
+  void Keys(std::initializer_list<std::uint16_t> keys) { screen_->PushKeys(keys); }
+  std::uint8_t Run(std::uint16_t start = 0, bool readOnly = false) {
+    const std::uint8_t result = FormRun(form_, start, readOnly);
+    EXPECT_EQ(screen_->KeysLeft(), 0u) << "the form ended before its keys did";
+    return result;
+  }
+
+  HeadlessScreen screen_;
+  EntryForm form_;
+  std::array<ShortString<20>, 8> vars_{};
+  std::array<std::uint8_t, FormKeyTableSize> savedKeys_{};
+};
+
+using Visits = std::vector<std::uint16_t>;
+
+// ---- Moving along the list and off its ends ---------------------------------------
+
+struct EndCase {
+  const char* name;
+  std::uint8_t endMode;
+  std::uint16_t start;
+  std::vector<std::uint16_t> keys;
+  Visits visits;
+  std::uint8_t result;
+};
+
+TEST_F(FormRunTest, EndModesDecideWhatHappensPastEitherEnd) {
+  const std::vector<EndCase> cases = {
+      {"wrap: Enter past the last",
+       EndWrap,
+       0,
+       {kEnter, kEnter, kEnter, kCtrlEnter},
+       {0, 1, 2, 0},
+       CmdAccept},
+      {"wrap: Down past the last", EndWrap, 2, {kDown, kEsc}, {2, 0}, CmdAbandon},
+      {"wrap: Up before the first", EndWrap, 0, {kUp, kEsc}, {0, 2}, CmdAbandon},
+      {"wrap: Left at the start of the first", EndWrap, 0, {kLeft, kEsc}, {0, 2}, CmdAbandon},
+      {"wrap: Shift-Tab in the first", EndWrap, 0, {kShiftTab, kEsc}, {0, 2}, CmdAbandon},
+      {"stay: Enter in the last is refused",
+       EndStay,
+       2,
+       {kEnter, kDown, kCtrlEnter},
+       {2},
+       CmdAccept},
+      {"stay: Up and Left in the first are refused",
+       EndStay,
+       0,
+       {kUp, kLeft, kEnter, kCtrlEnter},
+       {0, 1},
+       CmdAccept},
+      {"stay: first and last field keys",
+       EndStay,
+       0,
+       {kCtrlPgDn, kCtrlPgUp, kCtrlEnter},
+       {0, 2, 0},
+       CmdAccept},
+      {"leave: Enter past the last", EndLeave, 1, {kEnter, kEnter}, {1, 2}, CmdPageDown},
+      {"leave: Down past the last", EndLeave, 2, {kDown}, {2}, CmdPageDown},
+      {"leave: Up before the first", EndLeave, 0, {kUp}, {0}, CmdPageUp},
+      {"leave: Shift-Tab before the first", EndLeave, 1, {kLeft, kShiftTab}, {1, 0}, CmdPageUp},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormInit(form_);
+    form_.BeforeEditHook = RecordVisit;
+    AddThree();
+    FormSetEndMode(form_, c.endMode);
+    gVisits.clear();
+    for (std::uint16_t k : c.keys) screen_->PushKey(k);
+    EXPECT_EQ(Run(c.start), c.result);
+    EXPECT_EQ(gVisits, c.visits);
+  }
+}
+
+TEST_F(FormRunTest, EndStayMarksTheEndsAndTheNextRunGivesTheFirstFieldItsBitsBack) {
+  AddThree();
+  FormSetEndMode(form_, EndStay);
+  Keys({kCtrlEnter});
+  Run();
+  const FormField& first = *form_.FirstField;
+  const FormField& last = *form_.LastField;
+  EXPECT_EQ(first.Options & (OptExitAtStart | OptExitAtEnd), OptExitAtEnd);
+  EXPECT_EQ(first.Options2 & (Opt2NoExitBack | Opt2NoExitForward), Opt2NoExitBack);
+  EXPECT_EQ(last.Options & (OptExitAtStart | OptExitAtEnd), OptExitAtStart);
+  EXPECT_EQ(last.Options2 & (Opt2NoExitBack | Opt2NoExitForward), Opt2NoExitForward);
+  EXPECT_EQ(form_.FirstField->Next->Options2, 0);
+
+  FormSetEndMode(form_, EndWrap);
+  PrepareNavFlags(form_);
+  EXPECT_EQ(first.Options & (OptExitAtStart | OptExitAtEnd), OptExitAtStart | OptExitAtEnd);
+  EXPECT_EQ(first.Options2 & (Opt2NoExitBack | Opt2NoExitForward), 0);
+}
+
+TEST_F(FormRunTest, PrepareNavFlagsAndLastRowSkipTheTrailingSkippedField) {
+  Add(3, 10).Options &= static_cast<std::uint16_t>(~(OptExitAtStart | OptExitAtEnd));
+  Add(5, 10).Options &= static_cast<std::uint16_t>(~OptExitAtStart);
+  Add(9, 10, "XXXXXXXX", OptSkip);
+  form_.FirstField->Options2 = Opt2NoExitBack | Opt2NoExitForward | Opt2Toggle;
+  PrepareNavFlags(form_);
+  EXPECT_EQ(form_.LastRow, 5);
+  EXPECT_EQ(form_.FirstField->Options & (OptExitAtStart | OptExitAtEnd), 0);
+  EXPECT_EQ(form_.FirstField->Options2, Opt2Toggle);
+  EXPECT_EQ(form_.FirstField->Next->Options & (OptExitAtStart | OptExitAtEnd),
+            OptExitAtStart | OptExitAtEnd);
+}
+
+TEST_F(FormRunTest, TheCommandThatLeftAFieldDecidesWhereTheNextEditStarts) {
+  AddThree();
+  FormSetEndMode(form_, EndWrap);
+  vars_[0] = "ab cd";
+  // Ctrl-Left from the start of field 1 enters field 0 on its last word, 'cd'.
+  Keys({kEnter, kCtrlLeft});
+  screen_->PushText("q");
+  // Left from the start of field 1 enters field 0 on its last position; a
+  // character typed there moves on past the end.
+  Keys({kEnter, kLeft});
+  screen_->PushText("z");
+  Keys({kCtrlEnter});
+  EXPECT_EQ(Run(), CmdAccept);
+  EXPECT_EQ(gVisits, (Visits{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(vars_[0].Str(), "ab qcd z");
+}
+
+// ---- Variables -------------------------------------------------------------------
+
+TEST_F(FormRunTest, EachFieldIsStoredWhenLeftAndAbandonDiscardsOnlyTheCurrentEdit) {
+  AddThree();
+  vars_[1] = "old";
+  vars_[2] = "keep";
+  screen_->PushText("abc");
+  Keys({kEnter});
+  screen_->PushText("xyz");
+  Keys({kEsc});
+  EXPECT_EQ(Run(), CmdAbandon);
+  EXPECT_EQ(vars_[0].Str(), "abc");
+  EXPECT_EQ(vars_[1].Str(), "old");
+  EXPECT_EQ(vars_[2].Str(), "keep");
+}
+
+TEST_F(FormRunTest, TrimsOnlyWithoutLiteralsAndOnlyWithTrimBlanks) {
+  struct TrimCase {
+    std::string_view picture;
+    bool trim;
+    std::string_view value;
+    std::string_view stored;
+  };
+  const std::vector<TrimCase> cases = {
+      {"XXXXXXXX", true, " abc  ", "abc"},
+      {"XXXXXXXX", false, " abc  ", " abc    "},
+      {"XXX-XXXX", true, " ab", " ab-    "},
+  };
+  for (const TrimCase& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + std::string(c.value));
+    FormInit(form_);
+    FormField& f = Add(2, 10, c.picture);
+    if (!c.trim) f.Options &= static_cast<std::uint16_t>(~OptTrimBlanks);
+    Add(4, 10);
+    vars_[0] = c.value;
+    Keys({kEnter, kEsc});
+    Run();
+    EXPECT_EQ(vars_[0].View(), c.stored);
+  }
+}
+
+TEST_F(FormRunTest, FieldBlankAndTrimFieldTextLookOnlyAtEditablePositions) {
+  EXPECT_TRUE(FieldBlank("XX-XX", "  -  "));
+  EXPECT_TRUE(FieldBlank("XX-XX", "  x  "));  // a literal position is not looked at
+  EXPECT_FALSE(FieldBlank("XX-XX", "   x "));
+  EXPECT_TRUE(FieldBlank("XXXX", "  "));  // past the text counts as blank
+  EXPECT_TRUE(FieldBlank("", "abc"));
+  EXPECT_FALSE(FieldBlank("X", "a"));
+
+  ShortString<20> s(" abc  ");
+  TrimFieldText("XXXXXXXX", s.Ref());
+  EXPECT_EQ(s.Str(), "abc");
+  ShortString<20> t(" abc  ");
+  TrimFieldText("", t.Ref());
+  EXPECT_EQ(t.Str(), "abc");
+  ShortString<20> u(" a-c  ");
+  TrimFieldText("XX-XXX", u.Ref());
+  EXPECT_EQ(u.Str(), " a-c  ");
+}
+
+// ---- Required fields -------------------------------------------------------------
+
+TEST_F(FormRunTest, ABlankRequiredFieldIsNotLeftUntilItHoldsText) {
+  Add(2, 10, "XXXXXXXX", OptRequired);
+  Add(4, 10);
+  Keys({kEnter, kDown});
+  screen_->PushText("a");
+  Keys({kEnter, kEsc});
+  EXPECT_EQ(Run(), CmdAbandon);
+  EXPECT_EQ(gVisits, (Visits{0, 0, 0, 1}));
+  ASSERT_EQ(gMessages.size(), 2u);
+  EXPECT_EQ(gMessages[0], (std::pair<int, std::string>{6, "Field is required."}));
+  EXPECT_EQ(vars_[0].Str(), "a");
+}
+
+TEST_F(FormRunTest, WithoutAMessageHookTheRefusalSoundsTheTone) {
+  form_.MessageHook = nullptr;
+  Add(2, 10, "XXXXXXXX", OptRequired);
+  Add(4, 10);
+  Keys({kEnter, kEsc});
+  EXPECT_EQ(Run(), CmdAbandon);
+  EXPECT_EQ(screen_->Tones(), (std::vector<std::uint16_t>{700, 0}));
+  EXPECT_EQ(screen_->Waits(), (std::vector<std::uint16_t>{100}));
+}
+
+TEST_F(FormRunTest, AcceptWithABlankRequiredFieldElsewhereGoesToThatField) {
+  Add(2, 10);
+  Add(4, 10);
+  Add(6, 20, "--XXX", OptRequired);
+  Keys({kCtrlEnter});  // refused: field 2 becomes current
+  screen_->PushText("x");
+  Keys({kCtrlEnter});
+  EXPECT_EQ(Run(), CmdAccept);
+  EXPECT_EQ(gVisits, (Visits{0, 2}));
+  ASSERT_EQ(gMessages.size(), 1u);
+  EXPECT_EQ(gMessages[0].first, 6);
+  EXPECT_EQ(gMessageCursor[0], (std::pair<int, int>{22, 6}));  // its first editable position
+  EXPECT_EQ(vars_[2].Str(), "--x  ");
+  EXPECT_EQ(form_.CurrentField, form_.LastField);
+}
+
+TEST_F(FormRunTest, ExitCommandsLeaveWithoutTheRequiredCheck) {
+  ASSERT_TRUE(FormAddCommand(CmdExit1, 1, kF4, 0));
+  struct ExitCase {
+    std::uint16_t key;
+    std::uint16_t start;
+    std::uint8_t result;
+  };
+  for (const ExitCase& c : {ExitCase{kF4, 0, CmdExit1}, ExitCase{kF4, 1, CmdExit1},
+                            ExitCase{kEsc, 1, CmdAbandon}, ExitCase{kEnter, 2, CmdExitField}}) {
+    SCOPED_TRACE(c.key);
+    FormInit(form_);
+    form_.MessageHook = RecordMessage;
+    Add(2, 10);
+    Add(4, 10, "XXXXXXXX", OptRequired);
+    Add(6, 10, "XXXXXXXX", OptExitField);
+    gMessages.clear();
+    Keys({c.key});
+    EXPECT_EQ(Run(c.start), c.result);
+    EXPECT_TRUE(gMessages.empty());
+  }
+}
+
+// ---- Start field and skipped fields --------------------------------------------
+
+TEST_F(FormRunTest, StartFieldAndSkippedFieldsChooseTheFirstFieldEntered) {
+  struct StartCase {
+    std::uint16_t start;
+    std::uint16_t skipMask;
+    std::uint16_t firstVisit;
+  };
+  for (const StartCase& c : {StartCase{3, 0, 0}, StartCase{99, 0, 0}, StartCase{1, 0b010, 2},
+                             StartCase{2, 0b101, 1}, StartCase{1, 0b110, 0}}) {
+    SCOPED_TRACE(testing::Message() << "start " << c.start << " skip " << c.skipMask);
+    FormInit(form_);
+    form_.BeforeEditHook = RecordVisit;
+    AddThree();
+    int i = 0;
+    for (FormField* f = form_.FirstField; f != nullptr; f = f->Next, ++i) {
+      if ((c.skipMask >> i) & 1) f->Options |= OptSkip;
+    }
+    gVisits.clear();
+    Keys({kEsc});
+    EXPECT_EQ(Run(c.start), CmdAbandon);
+    EXPECT_EQ(gVisits, (Visits{c.firstVisit}));
+  }
+}
+
+TEST_F(FormRunTest, NavigationPassesOverSkippedFields) {
+  Add(2, 10);
+  Add(4, 10, "XXXXXXXX", OptSkip);
+  Add(6, 10);
+  Add(8, 10, "XXXXXXXX", OptSkip);
+  FormSetEndMode(form_, EndWrap);
+  Keys({kEnter, kEnter, kDown, kUp, kUp, kCtrlPgDn, kCtrlEnter});
+  EXPECT_EQ(Run(), CmdAccept);
+  EXPECT_EQ(gVisits, (Visits{0, 2, 0, 2, 0, 2, 2}));
+}
+
+TEST_F(FormRunTest, FormsThatCannotRunReturnNoneWithoutDrawing) {
+  Keys({kEnter});
+  EntryForm never;  // never passed to FormInit
+  EXPECT_EQ(FormRun(never, 0, false), CmdNone);
+  EXPECT_EQ(FormRun(form_, 0, false), CmdNone);  // no fields
+  FormInit(form_);
+  FormAddTextField(form_, "Prompt", 2, 1, "XXXX", 3, 1, 0, 0, nullptr, vars_[0]);
+  form_.FirstField->Options |= OptSkip;
+  EXPECT_EQ(FormRun(form_, 0, false), CmdNone);
+  EXPECT_EQ(screen_->KeysLeft(), 1u);
+  EXPECT_EQ(ScreenRowText(2).substr(0, 6), "      ");
+  EXPECT_EQ(ScreenRowText(3).substr(0, 4), "    ");
+}
+
+// ---- Up, down and page rows by cursor column ------------------------------------
+
+struct ColumnCase {
+  const char* name;
+  std::uint16_t skipMask;
+  std::uint8_t endMode;
+  Visits visits;
+};
+
+TEST_F(FormRunTest, UpAndDownKeepTheCursorColumn) {
+  // From (7,60) with the cursor in column 65 up, then from (5,40) with the
+  // cursor in column 45 down.
+  const std::vector<ColumnCase> cases = {
+      {"plain", 0, EndStay, {4, 1, 3}},
+      {"(7,20) skipped", 0b01000, EndStay, {4, 1, 2}},
+      {"(7,1) and (7,20) skipped", 0b01100, EndStay, {4, 1, 4}},
+      {"(5,40) skipped", 0b00010, EndStay, {4, 0, 2}},
+  };
+  for (const ColumnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormInit(form_);
+    form_.BeforeEditHook = RecordVisit;
+    AddFive();
+    FormSetEndMode(form_, c.endMode);
+    int i = 0;
+    for (FormField* f = form_.FirstField; f != nullptr; f = f->Next, ++i) {
+      if ((c.skipMask >> i) & 1) f->Options |= OptSkip;
+    }
+    gVisits.clear();
+    Keys({kRight, kRight, kRight, kRight, kRight, kUp});
+    Keys({kRight, kRight, kRight, kRight, kRight, kDown, kEsc});
+    EXPECT_EQ(Run(4), CmdAbandon);
+    EXPECT_EQ(gVisits, c.visits);
+  }
+}
+
+TEST_F(FormRunTest, DownPastARowOfSkippedFieldsRunsOffTheEnd) {
+  struct OffEndCase {
+    std::uint8_t endMode;
+    std::vector<std::uint16_t> keys;
+    Visits visits;
+    std::uint8_t result;
+  };
+  for (const OffEndCase& c : {OffEndCase{EndWrap, {kDown, kEsc}, {1, 0}, CmdAbandon},
+                              OffEndCase{EndLeave, {kDown}, {1}, CmdPageDown}}) {
+    SCOPED_TRACE(static_cast<int>(c.endMode));
+    FormInit(form_);
+    form_.BeforeEditHook = RecordVisit;
+    AddFive();
+    for (FormField* f = form_.FirstField->Next->Next; f != nullptr; f = f->Next) {
+      f->Options |= OptSkip;
+    }
+    FormSetEndMode(form_, c.endMode);
+    gVisits.clear();
+    for (std::uint16_t k : c.keys) screen_->PushKey(k);
+    EXPECT_EQ(Run(1), c.result);
+    EXPECT_EQ(gVisits, c.visits);
+  }
+}
+
+TEST_F(FormRunTest, PageRowsGoToTheFirstRowAndToTheLastEnterableRow) {
+  ASSERT_TRUE(FormAddCommand(CmdFormPageDown, 1, kF2, 0));
+  ASSERT_TRUE(FormAddCommand(CmdFormPageUp, 1, kF3, 0));
+  AddFive();
+  Add(9, 30, "XXXXXXXXXX", OptSkip);  // LastRow stays 7
+  // From (5,40), cursor in column 45: down to (7,20); from there in column
+  // 25: up to (5,1); from (5,1) in column 1: page up stays on row 5, (5,1).
+  Keys({kRight, kRight, kRight, kRight, kRight, kF2});
+  Keys({kRight, kRight, kRight, kRight, kRight, kF3});
+  Keys({kF3, kF2, kEsc});
+  EXPECT_EQ(Run(1), CmdAbandon);
+  EXPECT_EQ(gVisits, (Visits{1, 3, 0, 0, 2}));
+  EXPECT_EQ(form_.LastRow, 7);
+}
+
+TEST_F(FormRunTest, PageRowsPassOverRowsWithoutAnEnterableField) {
+  Add(2, 1, "XXXX", OptSkip);
+  Add(3, 5, "XXXX");
+  Add(4, 1, "XXXX");
+  Add(5, 1, "XXXX");
+  FormField& last = Add(6, 10, "XXXX");
+  Add(8, 1, "XXXX", OptSkip);
+  PrepareNavFlags(form_);
+  ASSERT_EQ(form_.LastRow, 6);
+  FormField* third = form_.FirstField->Next->Next;
+
+  form_.CurrentField = third;
+  CursorToScreen(1, 4);
+  GoPageRow(form_, -1);  // row 2 holds only a skipped field: row 3
+  EXPECT_EQ(form_.CurrentField, form_.FirstField->Next);
+  EXPECT_EQ(form_.CurrentNumber, 1);
+
+  GoPageRow(form_, +1);
+  EXPECT_EQ(form_.CurrentField, &last);
+  EXPECT_EQ(form_.CurrentNumber, 4);
+}
+
+// ---- One-field forms ---------------------------------------------------------------
+
+TEST_F(FormRunTest, AOneFieldFormLeavesWithPageDownAndKeepsEndLeave) {
+  Add(2, 10, "XXXXXXXX", OptRequired);
+  FormSetEndMode(form_, EndWrap);
+  Keys({kUp, kLeft, kDown, kEnter});  // nothing may leave backwards; Enter is refused: blank
+  screen_->PushText("a");
+  Keys({kEnter});
+  EXPECT_EQ(Run(), CmdPageDown);
+  EXPECT_EQ(gVisits, (Visits{0, 0}));
+  EXPECT_EQ(gMessages.size(), 1u);
+  EXPECT_EQ(form_.EndMode, EndLeave);
+  EXPECT_EQ(form_.FirstField->Options2 & 0x0007,
+            Opt2NoExitBack | Opt2NoExitForward | Opt2EnterExits);
+  EXPECT_EQ(vars_[0].Str(), "a");
+
+  // Typing past the last position leaves the same way.
+  Keys({kEnd});
+  screen_->PushText("bcdefgh");
+  EXPECT_EQ(Run(), CmdPageDown);
+  EXPECT_EQ(vars_[0].Str(), "abcdefgh");
+}
+
+// ---- Read-only forms ----------------------------------------------------------------
+
+TEST_F(FormRunTest, AReadOnlyFormChangesNoVariableButStillChecksOnAccept) {
+  Add(2, 10);
+  Add(4, 10, "XXXXXXXX", OptRequired);
+  FormSetEndMode(form_, EndWrap);
+  vars_[0] = " pad ";
+  screen_->PushText("zz");
+  Keys({kDel, kCtrlY, kEnter, kEnter, kCtrlEnter, kEsc});
+  EXPECT_EQ(Run(0, true), CmdAbandon);
+  EXPECT_TRUE(form_.ReadOnly);
+  EXPECT_EQ(vars_[0].Str(), " pad ");  // not even trimmed
+  EXPECT_EQ(vars_[1].Str(), "");
+  // Leaving the blank required field is not checked; accepting is.
+  EXPECT_EQ(gVisits, (Visits{0, 1, 0, 1}));
+  ASSERT_EQ(gMessages.size(), 1u);
+  EXPECT_EQ(gMessages[0].first, 6);
+}
+
+// ---- Toggle, mouse selection and the mouse pointer -------------------------
+
+TEST_F(FormRunTest, ClicksToggleTheFlagFieldAndSelectOtherFields) {
+  FormMouseEnabled = true;
+  FormKeyReader = MouseReader;
+  std::uint8_t flag = 0;
+  FormField& toggle = Add(2, 10, "X");
+  toggle.Convert = FlagConvert;
+  toggle.Variable = &flag;
+  toggle.Options2 |= Opt2ClickToggles | Opt2Toggle;
+  Add(4, 10, "XXXXXXXX", OptRequired);
+  Add(6, 10, "XXXXXXXX", OptExitField);
+  // Three clicks on the flag field flip it and stay there; then field 1, back
+  // to the flag, and the exit field, which ends the form.
+  gClicks = {{10, 2}, {10, 2}, {10, 2}, {12, 4}, {10, 2}, {15, 6}};
+  Keys({kMouseSelect, kMouseSelect, kMouseSelect, kMouseSelect, kMouseSelect, kMouseSelect});
+  EXPECT_EQ(Run(), CmdExitField);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(gVisits, (Visits{0, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(form_.CurrentField, form_.LastField);
+  EXPECT_TRUE(gMessages.empty());
+
+  // Without Opt2Toggle the click leaves the form, blank required field or not.
+  toggle.Options2 &= static_cast<std::uint16_t>(~Opt2Toggle);
+  gClicks = {{10, 2}};
+  Keys({kMouseSelect});
+  EXPECT_EQ(Run(), CmdToggle);
+  EXPECT_EQ(flag, 1);
+  EXPECT_TRUE(gMessages.empty());
+}
+
+std::array<std::uint8_t, 4> gBoundsSeen{};
+bool gPointerSeen = false;
+void RecordMouse(EntryForm&) {
+  std::copy(std::begin(MouseWindowBounds), std::end(MouseWindowBounds), gBoundsSeen.begin());
+  gPointerSeen = MousePointerVisible;
+}
+
+TEST_F(FormRunTest, AFramedFormConfinesThePointerAndPutsItBackAfterwards) {
+  FormMouseEnabled = true;
+  form_.Framed = true;
+  form_.WindowLeft = 4;
+  form_.WindowTop = 2;
+  form_.WindowRight = 60;
+  form_.WindowBottom = 20;
+  form_.BeforeEditHook = RecordMouse;
+  Add(2, 10);
+  for (bool visibleBefore : {false, true}) {
+    SCOPED_TRACE(visibleBefore);
+    MouseMovePointer(70, 24);
+    MousePointerVisible = visibleBefore;
+    Keys({kEsc});
+    EXPECT_EQ(Run(), CmdAbandon);
+    EXPECT_EQ(gBoundsSeen, (std::array<std::uint8_t, 4>{3, 1, 62, 22}));
+    EXPECT_TRUE(gPointerSeen);
+    EXPECT_EQ(MouseWindowBounds[0], 0);
+    EXPECT_EQ(MouseWindowBounds[1], 0);
+    EXPECT_EQ(MouseWindowBounds[2], 80);
+    EXPECT_EQ(MouseWindowBounds[3], 25);
+    EXPECT_EQ(MousePointerColumn(), 70);
+    EXPECT_EQ(MousePointerRow(), 24);
+    EXPECT_EQ(MousePointerVisible, visibleBefore);
+  }
+}
+
+}  // namespace
