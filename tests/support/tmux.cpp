@@ -142,7 +142,9 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
   Tmux(args);
 }
 
-void TmuxSession::SendText(const std::string& text) { Tmux({"send-keys", "-t", target_, "-l", text}); }
+void TmuxSession::SendText(const std::string& text) {
+  Tmux({"send-keys", "-t", target_, "-l", text});
+}
 
 void TmuxSession::SendBytes(const std::vector<unsigned char>& bytes) {
   std::vector<std::string> args = {"send-keys", "-t", target_, "-H"};
@@ -161,7 +163,8 @@ void TmuxSession::Resize(int columns, int rows) {
 void TmuxSession::Signal(int signo) {
   // The pane runs sh, whose child is the program.
   std::string pane_pid = Tmux({"display", "-p", "-t", target_, "#{pane_pid}"});
-  while (!pane_pid.empty() && (pane_pid.back() == '\n' || pane_pid.back() == ' ')) pane_pid.pop_back();
+  while (!pane_pid.empty() && (pane_pid.back() == '\n' || pane_pid.back() == ' '))
+    pane_pid.pop_back();
   RunCapture("pkill -" + std::to_string(signo) + " -P " + pane_pid);
 }
 
@@ -236,7 +239,8 @@ int TmuxSession::ExitStatus() {
   return s.empty() ? -1 : std::atoi(s.c_str());
 }
 
-bool TmuxSession::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+bool TmuxSession::WaitFor(const std::function<bool()>& condition,
+                          std::chrono::milliseconds timeout) {
   auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;

@@ -29,7 +29,7 @@ struct TmuxOptions {
   std::string Term = "tmux-256color";  // tmux's default-terminal, the TERM the program sees
   std::vector<std::string> Env;        // extra NAME=VALUE for the program
   std::string WorkDir;                 // empty: the test's current directory
-  bool ThroughShell = false;           // run as `sh -c 'cmd; echo <prompt>'` to see what follows exit
+  bool ThroughShell = false;  // run as `sh -c 'cmd; echo <prompt>'` to see what follows exit
 };
 
 class TmuxSession {
@@ -42,30 +42,33 @@ class TmuxSession {
 
   // tmux key names ("C-j", "Escape", "Up", "PPage", "BSpace", "F1", "a"...).
   void SendKeys(const std::vector<std::string>& keys);
-  void SendText(const std::string& text);            // literal UTF-8 text (send-keys -l)
+  void SendText(const std::string& text);                   // literal UTF-8 text (send-keys -l)
   void SendBytes(const std::vector<unsigned char>& bytes);  // raw bytes (send-keys -H)
   void Resize(int columns, int rows);
   void Signal(int signo);  // to the program (the pane's process)
 
-  std::vector<std::string> Lines();  // the visible screen, one string per row, trailing blanks kept as tmux gives them
-  std::string Line(int row);         // 1-based row
+  std::vector<std::string>
+  Lines();  // the visible screen, one string per row, trailing blanks kept as tmux gives them
+  std::string Line(int row);                   // 1-based row
   std::vector<std::vector<TmuxCell>> Cells();  // the visible screen with attributes, [row-1][col-1]
-  int CursorColumn();                // 1-based
-  int CursorRow();                   // 1-based
+  int CursorColumn();                          // 1-based
+  int CursorRow();                             // 1-based
   bool Dead();
   int ExitStatus();  // after WaitExit: the status of the program (128+n for a signal)
 
   // Poll until the condition holds; false on timeout.
   bool WaitFor(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool WaitForText(const std::string& text,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Waits until the screen has stayed the same for `quiet` (the program has drawn what it will).
   void WaitStable(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
   const std::string& Socket() const { return socket_; }
-  std::string Tmux(const std::vector<std::string>& args);  // runs tmux -L <socket> args..., returns stdout
+  std::string Tmux(
+      const std::vector<std::string>& args);  // runs tmux -L <socket> args..., returns stdout
 
  private:
   std::string socket_;
