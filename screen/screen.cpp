@@ -14,6 +14,7 @@ int cursorRow = 1;
 std::uint8_t cursorStart = 6;
 std::uint8_t cursorEnd = 7;
 bool breakPending = false;
+std::uint32_t clearCount = 0;
 ScreenDevice* device = nullptr;
 // Pointer position in screen cells, 1-based; only the services move it since
 // there is no driver.
@@ -115,6 +116,7 @@ void ClearWindow() {
     std::fill_n(grid[r], kScreenColumns, ScreenCell{' ', CurrentAttribute});
   cursorColumn = 1;
   cursorRow = 1;
+  ++clearCount;
 }
 
 void CursorTo(int column, int row) {
@@ -316,6 +318,8 @@ ScreenDevice* ScreenSetDevice(ScreenDevice* next) {
 ScreenDevice* ScreenGetDevice() { return device; }
 
 bool ScreenBreakPending() { return breakPending; }
+
+std::uint32_t ScreenClearCount() { return clearCount; }
 
 void ScreenReset() {
   CurrentAttribute = 0x07;

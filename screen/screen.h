@@ -118,6 +118,10 @@ ScreenDevice* ScreenGetDevice();
 // program yet (it does at the next console write with BreakCheck on).
 bool ScreenBreakPending();
 
+// How many times ClearWindow ran: a device clears the whole terminal when it
+// changes, so that nothing outside the grid stays shown.
+std::uint32_t ScreenClearCount();
+
 // Status the program ends with after a Ctrl-Break (as a shell reports SIGINT).
 constexpr int kBreakExitStatus = 130;
 

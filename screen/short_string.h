@@ -32,7 +32,9 @@ class StrRef {
 
   // Sets the length, cut to the capacity. Characters past the old length are
   // left as they are (callers fill them when they need to).
-  void SetLength(std::size_t n) const { base_[0] = static_cast<std::uint8_t>(std::min<std::size_t>(n, cap_)); }
+  void SetLength(std::size_t n) const {
+    base_[0] = static_cast<std::uint8_t>(std::min<std::size_t>(n, cap_));
+  }
 
   // Copies s, cut to the capacity. s may overlap this string.
   void Assign(std::string_view s) const {

@@ -1,0 +1,24 @@
+// Code page 437: the character set of the screen cells, and its mapping to
+// and from Unicode for terminals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The glyph a CP437 byte shows on a PC text screen, as a Unicode code point.
+// Control bytes have their glyphs too (0x01 is U+263A); 0x00 shows as a blank.
+char32_t Cp437Glyph(std::uint8_t ch);
+
+// A printable ASCII character that stands for the glyph where the terminal
+// cannot show it (box drawing as + - = |, accented letters as their base).
+char Cp437AsciiStandIn(std::uint8_t ch);
+
+// The CP437 byte a typed Unicode character stands for, or -1 where CP437 has
+// none. Only characters a user can type are mapped: 0x20-0x7E and 0x80-0xFF,
+// never a control byte or 0x7F, whose glyphs would otherwise reach the key
+// table as commands.
+int UnicodeToCp437(char32_t cp);
+
+// Appends cp encoded as UTF-8. Pre: cp is a Unicode scalar value.
+void AppendUtf8(std::string& out, char32_t cp);

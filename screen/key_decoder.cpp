@@ -1,0 +1,597 @@
+#include "screen/key_decoder.h"
+
+#include <array>
+#include <bitset>
+#include <optional>
+
+#include "screen/cp437.h"
+#include "screen/headless.h"
+
+namespace {
+
+constexpr std::uint16_t kEsc = 0x011B;
+constexpr std::uint16_t kAltEsc = 0x0100;
+constexpr std::uint16_t kEnter = 0x1C0D;
+constexpr std::uint16_t kCtrlEnter = 0x1C0A;
+constexpr std::uint16_t kAltEnter = 0x1C00;
+constexpr std::uint16_t kTab = 0x0F09;
+constexpr std::uint16_t kShiftTab = 0x0F00;
+constexpr std::uint16_t kCtrlTab = 0x9400;
+constexpr std::uint16_t kAltTab = 0xA500;
+constexpr std::uint16_t kBackspace = 0x0E08;
+constexpr std::uint16_t kCtrlBackspace = 0x0E7F;
+constexpr std::uint16_t kAltBackspace = 0x0E00;
+constexpr std::uint16_t kCtrl2 = 0x0300;  // Ctrl-@: the NUL character
+constexpr std::uint16_t kCtrlBreak = 0x0000;
+constexpr std::size_t kMaxParams = 40;  // longer than any key report
+
+// Modifier bits of the CSI forms: the parameter is 1 + these.
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kOther = 8 | 16 | 32;  // super, hyper, meta
+constexpr int kLocks = 64 | 128;                                      // Caps Lock, Num Lock
+
+// A key with its words plain, with Shift, Ctrl and Alt (BIOS extended codes).
+struct Named {
+  std::uint8_t Plain, Shift, Ctrl, Alt;
+};
+enum NamedKey {
+  KUp,
+  KDown,
+  KRight,
+  KLeft,
+  KHome,
+  KEnd,
+  KPgUp,
+  KPgDn,
+  KIns,
+  KDel,
+  KF1,
+  KF2,
+  KF3,
+  KF4,
+  KF5,
+  KF6,
+  KF7,
+  KF8,
+  KF9,
+  KF10,
+  KF11,
+  KF12,
+  KNamedCount
+};
+constexpr Named kNamed[KNamedCount] = {
+    {0x48, 0x48, 0x8D, 0x98}, {0x50, 0x50, 0x91, 0xA0}, {0x4D, 0x4D, 0x74, 0x9D},
+    {0x4B, 0x4B, 0x73, 0x9B}, {0x47, 0x47, 0x77, 0x97}, {0x4F, 0x4F, 0x75, 0x9F},
+    {0x49, 0x49, 0x84, 0x99}, {0x51, 0x51, 0x76, 0xA1}, {0x52, 0x52, 0x92, 0xA2},
+    {0x53, 0x53, 0x93, 0xA3}, {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69},
+    {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C},
+    {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B},
+    {0x86, 0x88, 0x8A, 0x8C},
+};
+
+// The word of a named key under the modifier bits; none for combinations a
+// PC keyboard has no word for (Ctrl-Alt, Super...).
+std::optional<std::uint16_t> NamedWord(NamedKey key, int mods) {
+  if ((mods & kOther) != 0 || ((mods & kCtrl) != 0 && (mods & kAlt) != 0)) return std::nullopt;
+  const Named& n = kNamed[key];
+  const std::uint8_t code = (mods & kCtrl)    ? n.Ctrl
+                            : (mods & kAlt)   ? n.Alt
+                            : (mods & kShift) ? n.Shift
+                                              : n.Plain;
+  return static_cast<std::uint16_t>(code << 8);
+}
+
+// Alt with a character key: the BIOS gives the key's scan code with 0 as
+// the character, the digit row moved up to 78h..83h.
+std::optional<std::uint16_t> AltWord(std::uint8_t ch) {
+  if (ch == ' ') return 0x3920;  // the BIOS keeps the space for Alt-Space
+  const std::uint8_t scan = ScanCodeOf(ch);
+  if (scan == 0 || ch < 0x20 || ch > 0x7E) return std::nullopt;
+  if (scan >= 0x02 && scan <= 0x0D) return static_cast<std::uint16_t>((scan - 0x02 + 0x78) << 8);
+  return static_cast<std::uint16_t>(scan << 8);
+}
+
+// Ctrl with a character key, as the BIOS gives it; none where it gives none.
+std::optional<std::uint16_t> CtrlWord(std::uint8_t ch) {
+  if (ch >= 'a' && ch <= 'z') return CharKeyWord(static_cast<std::uint8_t>(ch - 0x60));
+  if (ch >= 'A' && ch <= 'Z') return CharKeyWord(static_cast<std::uint8_t>(ch - 0x40));
+  switch (ch) {
+    case '@':
+    case '2':
+    case ' ':
+      return kCtrl2;
+    case '[':
+      return 0x1A1B;
+    case '\\':
+      return 0x2B1C;
+    case ']':
+      return 0x1B1D;
+    case '^':
+    case '6':
+      return 0x071E;
+    case '_':
+    case '-':
+      return 0x0C1F;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A control byte typed on its own.
+std::uint16_t ControlWord(std::uint8_t byte, bool backspaceIsCtrlH) {
+  switch (byte) {
+    case 0x00:
+      return kCtrl2;
+    case 0x08:
+      return backspaceIsCtrlH ? kBackspace : kCtrlBackspace;
+    case 0x09:
+      return kTab;
+    case 0x0A:
+      return kCtrlEnter;
+    case 0x0D:
+      return kEnter;
+    case 0x1C:
+      return 0x2B1C;
+    case 0x1D:
+      return 0x1B1D;
+    case 0x1E:
+      return 0x071E;
+    case 0x1F:
+      return 0x0C1F;
+    case 0x7F:
+      return backspaceIsCtrlH ? kCtrlBackspace : kBackspace;
+    default:
+      return CharKeyWord(byte);  // Ctrl letters: the letter's scan code
+  }
+}
+
+// Parameters of a CSI sequence: groups split by ';', values within a group
+// by ':'. An empty value is 0 (the caller applies its default).
+struct Params {
+  std::array<std::array<int, 3>, 4> V{};
+  int Count = 0;
+  bool Valid = true;
+
+  int Get(int group, int index, int fallback) const {
+    if (group >= Count) return fallback;
+    const int v = V[group][index];
+    return v == 0 ? fallback : v;
+  }
+};
+
+Params ParseParams(std::string_view text) {
+  Params p;
+  if (text.empty()) return p;
+  p.Count = 1;
+  int index = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      int& v = p.V[p.Count - 1][index];
+      if (v < 1000000) v = v * 10 + (c - '0');
+    } else if (c == ';') {
+      if (p.Count == static_cast<int>(p.V.size())) {
+        p.Valid = false;
+        return p;
+      }
+      ++p.Count;
+      index = 0;
+    } else if (c == ':') {
+      if (++index == static_cast<int>(p.V[0].size())) {
+        p.Valid = false;
+        return p;
+      }
+    } else {
+      p.Valid = false;  // a private marker past the start
+      return p;
+    }
+  }
+  return p;
+}
+
+// Modifier bits from a CSI modifier parameter (1 + bits; 0 or absent: none).
+int ModBits(int param) { return param <= 1 ? 0 : (param - 1) & ~kLocks; }
+
+// The key of a "CSI n ~" number.
+std::optional<NamedKey> TildeKey(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return KHome;
+    case 2:
+      return KIns;
+    case 3:
+      return KDel;
+    case 4:
+    case 8:
+      return KEnd;
+    case 5:
+      return KPgUp;
+    case 6:
+      return KPgDn;
+    case 11:
+      return KF1;
+    case 12:
+      return KF2;
+    case 13:
+      return KF3;
+    case 14:
+      return KF4;
+    case 15:
+      return KF5;
+    case 17:
+      return KF6;
+    case 18:
+      return KF7;
+    case 19:
+      return KF8;
+    case 20:
+      return KF9;
+    case 21:
+      return KF10;
+    case 23:
+      return KF11;
+    case 24:
+      return KF12;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The key of a letter final byte (CSI or SS3), if it names one.
+std::optional<NamedKey> FinalKey(std::uint8_t final) {
+  switch (final) {
+    case 'A':
+      return KUp;
+    case 'B':
+      return KDown;
+    case 'C':
+      return KRight;
+    case 'D':
+      return KLeft;
+    case 'H':
+      return KHome;
+    case 'F':
+      return KEnd;
+    case 'P':
+      return KF1;
+    case 'Q':
+      return KF2;
+    case 'R':
+      return KF3;
+    case 'S':
+      return KF4;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A key reported by its Unicode code (kitty's CSI code ; mods u, and xterm's
+// modifyOtherKeys CSI 27 ; mods ; code ~), with the modifier bits.
+std::optional<std::uint16_t> CodeWord(int code, int mods, int shiftedCode) {
+  if ((mods & kOther) != 0) return std::nullopt;
+  const bool ctrl = (mods & kCtrl) != 0, alt = (mods & kAlt) != 0, shift = (mods & kShift) != 0;
+  switch (code) {
+    case 27:
+      return alt ? kAltEsc : kEsc;
+    case 13:
+    case 57414:  // Enter, keypad Enter
+      return ctrl ? kCtrlEnter : alt ? kAltEnter : kEnter;
+    case 9:
+      return ctrl ? kCtrlTab : alt ? kAltTab : shift ? kShiftTab : kTab;
+    case 8:
+    case 127:
+      return ctrl ? kCtrlBackspace : alt ? kAltBackspace : kBackspace;
+    case 57362:  // Pause: only Ctrl-Pause (Ctrl-Break) has a word
+      if (ctrl) return kCtrlBreak;
+      return std::nullopt;
+    default:
+      break;
+  }
+  // Keypad keys of the kitty protocol.
+  if (code >= 57399 && code <= 57416) {
+    static constexpr char kKeypad[] = "0123456789./*-+\0=,";
+    const char c = kKeypad[code - 57399];
+    if (c == 0) return std::nullopt;
+    code = static_cast<unsigned char>(c);
+  } else if (code >= 57417 && code <= 57426) {
+    static constexpr NamedKey kKeypadNav[] = {KLeft, KRight, KUp,  KDown, KPgUp,
+                                              KPgDn, KHome,  KEnd, KIns,  KDel};
+    return NamedWord(kKeypadNav[code - 57417], mods);
+  }
+  if (code >= 0x20 && code <= 0x7E) {
+    const auto ch = static_cast<std::uint8_t>(code);
+    if (ctrl && alt) return std::nullopt;
+    if (ctrl) return CtrlWord(ch);
+    if (alt) return AltWord(ch);
+    if (shift) {
+      if (shiftedCode >= 0x20 && shiftedCode <= 0x7E)
+        return CharKeyWord(static_cast<std::uint8_t>(shiftedCode));
+      if (ch >= 'a' && ch <= 'z') return CharKeyWord(static_cast<std::uint8_t>(ch - 0x20));
+    }
+    return CharKeyWord(ch);
+  }
+  if (code >= 0x80 && code <= 0x10FFFF && !ctrl && !alt) {
+    const int ch =
+        UnicodeToCp437(static_cast<char32_t>(shift && shiftedCode > 0 ? shiftedCode : code));
+    if (ch >= 0) return CharKeyWord(static_cast<std::uint8_t>(ch));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void KeyDecoder::Reset() {
+  state_ = State::Ground;
+  paste_ = false;
+  params_.clear();
+  overflow_ = false;
+  utf8Left_ = 0;
+  mouseLeft_ = 0;
+}
+
+void KeyDecoder::Emit(std::uint16_t key, std::vector<std::uint16_t>& keys) {
+  // Inside a paste only characters count: a pasted line end must neither
+  // move to the next field nor accept the form.
+  if (paste_ && ((key & 0xFF) < 0x20 || (key & 0xFF) == 0x7F)) return;
+  keys.push_back(key);
+}
+
+void KeyDecoder::Char(char32_t cp, std::vector<std::uint16_t>& keys) {
+  const int ch = UnicodeToCp437(cp);
+  if (ch >= 0) Emit(CharKeyWord(static_cast<std::uint8_t>(ch)), keys);
+}
+
+void KeyDecoder::Feed(std::string_view bytes, std::vector<std::uint16_t>& keys) {
+  for (char c : bytes) Feed(static_cast<std::uint8_t>(c), keys);
+}
+
+void KeyDecoder::Feed(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
+  switch (state_) {
+    case State::Ground:
+      Ground(byte, keys);
+      break;
+    case State::Escape:
+      Escape(byte, keys);
+      break;
+    case State::Csi:
+    case State::Ss3:
+    case State::LinuxFunction:
+      Sequence(byte, keys);
+      break;
+    case State::Utf8:
+      Utf8(byte, keys);
+      break;
+    case State::MouseX10:
+      if (--mouseLeft_ == 0) state_ = State::Ground;
+      break;
+  }
+}
+
+void KeyDecoder::Ground(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
+  if (byte == 0x1B) {
+    state_ = State::Escape;
+  } else if (byte < 0x20 || byte == 0x7F) {
+    if (!paste_) Emit(ControlWord(byte, options_.BackspaceIsCtrlH), keys);
+  } else if (byte < 0x80) {
+    Emit(CharKeyWord(byte), keys);
+  } else if (!options_.Utf8) {
+    Char(byte, keys);  // Latin-1: the byte is the code point
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    utf8Length_ = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    utf8Left_ = utf8Length_ - 1;
+    utf8Value_ = byte & (0x7F >> utf8Length_);
+    state_ = State::Utf8;
+  }
+  // Other bytes of 0x80 and above cannot start a UTF-8 character: dropped.
+}
+
+void KeyDecoder::Utf8(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
+  if ((byte & 0xC0) != 0x80) {
+    state_ = State::Ground;  // cut character: dropped, the byte starts afresh
+    Ground(byte, keys);
+    return;
+  }
+  utf8Value_ = (utf8Value_ << 6) | (byte & 0x3F);
+  if (--utf8Left_ > 0) return;
+  state_ = State::Ground;
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  const char32_t cp = utf8Value_;
+  if (cp < kMin[utf8Length_] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
+  Char(cp, keys);
+}
+
+void KeyDecoder::Escape(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
+  params_.clear();
+  overflow_ = false;
+  if (byte == '[') {
+    state_ = State::Csi;
+    return;
+  }
+  if (byte == 'O') {
+    state_ = State::Ss3;
+    return;
+  }
+  state_ = State::Ground;
+  if (paste_) {  // an escape inside pasted text is a control: dropped
+    Ground(byte, keys);
+    return;
+  }
+  if (byte == 0x1B) {  // Esc, and another sequence may start here
+    Emit(kEsc, keys);
+    state_ = State::Escape;
+    return;
+  }
+  switch (byte) {
+    case 0x0D:
+      Emit(kAltEnter, keys);
+      return;
+    case 0x09:
+      Emit(kAltTab, keys);
+      return;
+    case 0x7F:
+    case 0x08:
+      Emit(kAltBackspace, keys);
+      return;
+    default:
+      break;
+  }
+  if (byte >= 0x20 && byte < 0x7F) {
+    if (auto word = AltWord(byte)) Emit(*word, keys);
+    return;
+  }
+  // Esc, then a key that has no Alt form here.
+  Emit(kEsc, keys);
+  Ground(byte, keys);
+}
+
+void KeyDecoder::Sequence(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
+  if (state_ == State::Csi && byte == '[' && params_.empty() && !overflow_) {
+    state_ = State::LinuxFunction;
+    return;
+  }
+  if (state_ == State::LinuxFunction) {
+    // ESC [ [ A..E: the Linux console's F1..F5; any other byte ends it.
+    state_ = State::Ground;
+    if (byte >= 'A' && byte <= 'E' && !paste_)
+      Emit(static_cast<std::uint16_t>((0x3B + byte - 'A') << 8), keys);
+    if (byte < 0x20 || byte >= 0x7F) Ground(byte, keys);
+    return;
+  }
+  if (byte >= 0x20 && byte <= 0x3F) {  // parameter and intermediate bytes
+    if (params_.size() < kMaxParams)
+      params_.push_back(static_cast<char>(byte));
+    else
+      overflow_ = true;
+    return;
+  }
+  if (byte >= 0x40 && byte <= 0x7E) {
+    const State was = state_;
+    state_ = State::Ground;
+    if (overflow_) return;
+    if (was == State::Csi)
+      CsiDone(byte, keys);
+    else
+      Ss3Done(byte, keys);
+    return;
+  }
+  // A control byte or one of 0x80 and above cuts the sequence short: what
+  // was read is dropped and the byte is taken on its own.
+  state_ = State::Ground;
+  Ground(byte, keys);
+}
+
+void KeyDecoder::CsiDone(std::uint8_t final, std::vector<std::uint16_t>& keys) {
+  // Replies and reports (private markers, intermediates) are no keys.
+  if (!params_.empty() &&
+      (params_[0] == '<' || params_[0] == '=' || params_[0] == '>' || params_[0] == '?'))
+    return;
+  for (char c : params_)
+    if (c >= 0x20 && c <= 0x2F) return;
+  if (final == 'M' && params_.empty()) {  // X10 mouse report: three raw bytes follow
+    state_ = State::MouseX10;
+    mouseLeft_ = 3;
+    return;
+  }
+  const Params p = ParseParams(params_);
+  if (!p.Valid) return;
+  std::optional<std::uint16_t> word;
+  if (final == '~' || final == '^' || final == '$' || final == '@') {
+    const int n = p.Get(0, 0, 0);
+    if (final == '~' && n == 200) {
+      paste_ = true;
+      return;
+    }
+    if (final == '~' && n == 201) {
+      paste_ = false;
+      return;
+    }
+    if (paste_) return;
+    if (final == '~' && n == 27) {
+      word = CodeWord(p.Get(2, 0, 0), ModBits(p.Get(1, 0, 1)), 0);
+    } else if (auto key = TildeKey(n)) {
+      // rxvt marks Shift with $, Ctrl with ^ and both with @.
+      int mods = ModBits(p.Get(1, 0, 1));
+      if (final == '^') mods |= kCtrl;
+      if (final == '$') mods |= kShift;
+      if (final == '@') mods |= kCtrl | kShift;
+      word = NamedWord(*key, mods);
+    }
+  } else if (paste_) {
+    return;
+  } else if (final == 'u') {
+    if (p.Get(1, 1, 1) == 3) return;  // key release
+    word = CodeWord(p.Get(0, 0, 0), ModBits(p.Get(1, 0, 1)), p.Get(0, 1, 0));
+  } else if (final == 'Z') {
+    word = kShiftTab;
+  } else if (final >= 'a' && final <= 'd') {  // rxvt: Shift with an arrow
+    static constexpr NamedKey kArrows[] = {KUp, KDown, KRight, KLeft};
+    word = NamedWord(kArrows[final - 'a'], kShift);
+  } else if (auto key = FinalKey(final)) {
+    word = NamedWord(*key, ModBits(p.Get(1, 0, 1)));
+  }
+  if (word) Emit(*word, keys);
+}
+
+void KeyDecoder::Ss3Done(std::uint8_t final, std::vector<std::uint16_t>& keys) {
+  if (paste_) return;
+  // Older xterms put the modifier right after the O: ESC O 5 P.
+  const Params p = ParseParams(params_);
+  if (!p.Valid) return;
+  const int mods = ModBits(p.Count > 1 ? p.Get(1, 0, 1) : p.Get(0, 0, 1));
+  std::optional<std::uint16_t> word;
+  if (auto key = FinalKey(final)) {
+    word = NamedWord(*key, mods);
+  } else if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl with an arrow
+    static constexpr NamedKey kArrows[] = {KUp, KDown, KRight, KLeft};
+    word = NamedWord(kArrows[final - 'a'], kCtrl);
+  } else if (final == 'M') {
+    word = mods & kCtrl ? kCtrlEnter : kEnter;  // keypad Enter
+  } else if (final >= 'j' && final <= 'y') {    // keypad in application mode
+    static constexpr char kKeypad[] = "*+,-./0123456789";
+    word = CharKeyWord(static_cast<std::uint8_t>(kKeypad[final - 'j']));
+  } else if (final == 'X') {
+    word = CharKeyWord('=');
+  }
+  if (word) Emit(*word, keys);
+}
+
+void KeyDecoder::Expire(std::vector<std::uint16_t>& keys) {
+  const State was = state_;
+  state_ = State::Ground;
+  if (paste_) return;  // inside a paste a cut sequence is dropped
+  if (was == State::Escape) {
+    Emit(kEsc, keys);
+  } else if (was == State::Csi && params_.empty() && !overflow_) {
+    Emit(0x1A00, keys);  // ESC [ alone: Alt-[
+  } else if (was == State::Ss3 && params_.empty() && !overflow_) {
+    Emit(0x1800, keys);  // ESC O alone: Alt-O
+  }
+}
+
+std::vector<std::uint16_t> DecodeKeys(std::string_view bytes, KeyDecoderOptions options) {
+  KeyDecoder decoder(options);
+  std::vector<std::uint16_t> keys;
+  decoder.Feed(bytes, keys);
+  decoder.Expire(keys);
+  return keys;
+}
+
+bool KeyWordKnown(std::uint16_t word) {
+  static const std::bitset<65536> known = [] {
+    std::bitset<65536> k;
+    for (int ch = 0x20; ch <= 0xFF; ++ch)
+      if (ch != 0x7F) k.set(CharKeyWord(static_cast<std::uint8_t>(ch)));
+    for (int b = 0; b < 0x20; ++b) k.set(ControlWord(static_cast<std::uint8_t>(b), false));
+    for (std::uint16_t w : {kEsc, kAltEsc, kEnter, kCtrlEnter, kAltEnter, kTab, kShiftTab, kCtrlTab,
+                            kAltTab, kBackspace, kCtrlBackspace, kAltBackspace, kCtrl2, kCtrlBreak,
+                            std::uint16_t{0x1A00}, std::uint16_t{0x1800}, std::uint16_t{0x1A1B}})
+      k.set(w);
+    for (const Named& n : kNamed)
+      for (std::uint8_t code : {n.Plain, n.Shift, n.Ctrl, n.Alt})
+        k.set(static_cast<std::uint16_t>(code << 8));
+    for (int ch = 0x20; ch <= 0x7E; ++ch)
+      if (auto w = AltWord(static_cast<std::uint8_t>(ch))) k.set(*w);
+    return k;
+  }();
+  return known.test(word);
+}

@@ -1,0 +1,84 @@
+// Terminal bytes to DOS key words.
+//
+// A pure decoder: it is fed the bytes a terminal sends and told when the
+// escape timeout has run out, and yields the key words a PC keyboard's BIOS
+// would have given for the same keys (character in the low byte, scan code in
+// the high byte; 0 in the low byte for extended keys; Ctrl-Break is 0).
+//
+// It understands the sequences of xterm, VTE, kitty, rxvt, tmux, GNU screen
+// and the Linux console: CSI and SS3 cursor and function keys with their
+// modifier parameters, rxvt's $ ^ @ forms, the Linux console's ESC [ [ A..E,
+// ESC + key as Alt, xterm's modifyOtherKeys (CSI 27 ; mods ; code ~), the
+// kitty keyboard protocol's CSI code ; mods u, and bracketed paste. Input is
+// UTF-8 (or Latin-1 for a non-UTF-8 locale) mapped to code page 437.
+//
+// Invariants: an escape sequence is consumed whole, known or not, and its
+// bytes are never typed; the decoder holds bytes back only while they may
+// still become part of a longer sequence (Waiting()), and the timeout then
+// resolves them; every key word it yields is one that KeyWordKnown accepts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct KeyDecoderOptions {
+  // UTF-8 input; otherwise each byte of 0x80 and above is one Latin-1 char.
+  bool Utf8 = true;
+  // The terminal's Backspace key sends 08 (terminfo kbs=^H): then 08 is
+  // Backspace and 7F Ctrl-Backspace, else the other way round.
+  bool BackspaceIsCtrlH = false;
+};
+
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(KeyDecoderOptions options = {}) : options_(options) {}
+
+  // Appends the key words that the bytes complete to keys.
+  void Feed(std::string_view bytes, std::vector<std::uint16_t>& keys);
+  void Feed(std::uint8_t byte, std::vector<std::uint16_t>& keys);
+
+  // The escape timeout expired with no further byte: whatever is held back
+  // is resolved (a lone ESC becomes Esc, ESC [ Alt-[, ESC O Alt-O) or
+  // dropped (a cut sequence, a partial UTF-8 character).
+  void Expire(std::vector<std::uint16_t>& keys);
+
+  // Bytes are held that a later byte or the timeout decides.
+  bool Waiting() const { return state_ != State::Ground; }
+  // Between the start and end markers of a bracketed paste.
+  bool InPaste() const { return paste_; }
+
+  void Reset();
+
+ private:
+  enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8, MouseX10 };
+
+  void Ground(std::uint8_t byte, std::vector<std::uint16_t>& keys);
+  void Escape(std::uint8_t byte, std::vector<std::uint16_t>& keys);
+  void Sequence(std::uint8_t byte, std::vector<std::uint16_t>& keys);
+  void Utf8(std::uint8_t byte, std::vector<std::uint16_t>& keys);
+  void CsiDone(std::uint8_t final, std::vector<std::uint16_t>& keys);
+  void Ss3Done(std::uint8_t final, std::vector<std::uint16_t>& keys);
+  void Char(char32_t cp, std::vector<std::uint16_t>& keys);
+  void Emit(std::uint16_t key, std::vector<std::uint16_t>& keys);
+
+  KeyDecoderOptions options_;
+  State state_ = State::Ground;
+  bool paste_ = false;
+  // Parameter bytes of the sequence being read; overflow_ marks one too long
+  // to be any key (it is still consumed up to its final byte).
+  std::string params_;
+  bool overflow_ = false;
+  char32_t utf8Value_ = 0;
+  int utf8Left_ = 0;
+  int utf8Length_ = 0;
+  int mouseLeft_ = 0;
+};
+
+// Decodes a whole byte string as if the timeout expired after its last byte.
+std::vector<std::uint16_t> DecodeKeys(std::string_view bytes, KeyDecoderOptions options = {});
+
+// Whether the word is one the decoder can yield: a key or key combination of
+// a PC keyboard that some terminal sends.
+bool KeyWordKnown(std::uint16_t word);

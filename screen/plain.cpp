@@ -1,0 +1,55 @@
+#include "screen/plain.h"
+
+#include <ctime>
+#include <string>
+
+#include "screen/cp437.h"
+
+namespace {
+
+bool BlankChar(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
+}  // namespace
+
+std::string PlainScreenText(bool utf8) {
+  std::string out;
+  for (int row = 1; row <= ScreenRows && row <= kScreenRows; ++row) {
+    const std::string_view text = ScreenRowText(row);
+    std::size_t end = text.size();
+    while (end > 0 && BlankChar(static_cast<std::uint8_t>(text[end - 1]))) --end;
+    if (end == 0) continue;
+    for (std::size_t i = 0; i < end; ++i) {
+      const auto ch = static_cast<std::uint8_t>(text[i]);
+      if (BlankChar(ch))
+        out.push_back(' ');
+      else if (utf8)
+        AppendUtf8(out, Cp437Glyph(ch));
+      else
+        out.push_back(Cp437AsciiStandIn(ch));
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::uint16_t PlainDevice::ReadKey() {
+  closed_ = true;  // nothing but the message below
+  std::fputs(
+      "veldox-install: standard input is not a terminal; the form needs a keyboard to edit with\n",
+      stderr);
+  ScreenExit(kNoKeyboardExitStatus);
+}
+
+void PlainDevice::Wait(std::uint16_t ms) {
+  timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0) {
+  }
+}
+
+void PlainDevice::Close() {
+  if (closed_) return;
+  closed_ = true;
+  const std::string text = PlainScreenText(utf8_);
+  std::fwrite(text.data(), 1, text.size(), out_);
+  std::fflush(out_);
+}

@@ -1,0 +1,37 @@
+// The plain device: for when standard output is no terminal, or there is no
+// keyboard to read. Nothing is drawn while the program runs; at the end the
+// non-blank rows of the screen are written as plain lines (no escape codes),
+// so that a script can read the driver's messages.
+#pragma once
+
+#include <cstdio>
+
+#include "screen/screen.h"
+
+class PlainDevice : public ScreenDevice {
+ public:
+  // utf8: rows are written in UTF-8 (CP437 glyphs), else in ASCII stand-ins.
+  // Pre: out stays open until Close.
+  PlainDevice(std::FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
+
+  void Present() override {}
+  // There is no keyboard: says so on standard error and ends the program
+  // with status 3, writing nothing else.
+  std::uint16_t ReadKey() override;
+  void Tone(std::uint16_t) override {}
+  void Wait(std::uint16_t ms) override;
+  void Close() override;
+
+ private:
+  std::FILE* out_;
+  bool utf8_;
+  bool closed_ = false;
+};
+
+// Status of the program when keys are needed and there is no keyboard.
+constexpr int kNoKeyboardExitStatus = 3;
+
+// The non-blank rows of the screen, trailing blanks cut, each followed by a
+// line end; CP437 as UTF-8 glyphs or ASCII stand-ins. Blank cells are ' ',
+// 0x00 and 0xFF.
+std::string PlainScreenText(bool utf8);

@@ -1,0 +1,47 @@
+#include "screen/startup.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "screen/plain.h"
+#include "screen/screen.h"
+#include "screen/terminal.h"
+
+namespace {
+
+// The device lives until the process ends; ScreenExit or the exit handler
+// closes it, and Close is idempotent.
+ScreenDevice* startupDevice = nullptr;
+
+void CloseAtExit() {
+  if (startupDevice != nullptr) startupDevice->Close();
+}
+
+}  // namespace
+
+bool LocaleIsUtf8() {
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == 0) continue;
+    std::string v;
+    for (const char* p = value; *p; ++p)
+      v.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+void ScreenStartup() {
+  const bool utf8 = LocaleIsUtf8();
+  if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) {
+    startupDevice = TerminalDevice::Open(STDIN_FILENO, STDOUT_FILENO, utf8);
+  }
+  if (startupDevice == nullptr) startupDevice = new PlainDevice(stdout, utf8);
+  ScreenSetDevice(startupDevice);
+  std::atexit(CloseAtExit);
+}

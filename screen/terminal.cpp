@@ -1,0 +1,357 @@
+#include "screen/terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// ---- State the signal handlers reach ------------------------------------------
+// Everything here is written before the handlers are installed, or is a
+// sig_atomic_t; the handlers only write() and tcsetattr(), which are
+// async-signal-safe.
+
+TerminalDevice* openDevice = nullptr;
+int sigIn = -1;
+int sigOut = -1;
+termios savedModes;
+termios rawModes;
+// Puts the terminal's modes and looks back (sent on every way out).
+char resetString[160];
+std::size_t resetLength = 0;
+// Asks for the key reports again (after SIGCONT).
+char setupString[96];
+std::size_t setupLength = 0;
+// Where the cursor goes for the shell's prompt if a signal ends the program:
+// two buffers, the one in use named by exitMoveIndex, so that a handler
+// never reads one half written.
+char exitMove[2][24];
+volatile sig_atomic_t exitMoveLength[2] = {0, 0};
+volatile sig_atomic_t exitMoveIndex = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t resumed = 0;
+int wakePipe[2] = {-1, -1};
+
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,
+                                   SIGFPE,  SIGILL, SIGABRT, SIGTSTP, SIGCONT, SIGWINCH};
+struct sigaction previousActions[sizeof kHandledSignals / sizeof kHandledSignals[0]];
+
+void RawWrite(const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(sigOut, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void Wake() {
+  if (wakePipe[1] < 0) return;
+  const char byte = 1;
+  const int saved = errno;
+  [[maybe_unused]] const ssize_t n = write(wakePipe[1], &byte, 1);
+  errno = saved;
+}
+
+void RestoreFromSignal() {
+  const int index = exitMoveIndex;
+  RawWrite(exitMove[index], static_cast<std::size_t>(exitMoveLength[index]));
+  RawWrite(resetString, resetLength);
+  tcsetattr(sigIn, TCSADRAIN, &savedModes);
+}
+
+void OnSignal(int signo) {
+  switch (signo) {
+    case SIGWINCH:
+      resized = 1;
+      Wake();
+      return;
+    case SIGCONT:
+      // Back from a stop: raw mode and the key reports again, then a full
+      // repaint from the read loop.
+      tcsetattr(sigIn, TCSADRAIN, &rawModes);
+      RawWrite(setupString, setupLength);
+      resumed = 1;
+      Wake();
+      return;
+    case SIGTSTP: {
+      // Stopped from outside (the keys send no signals in raw mode): the
+      // terminal is the shell's while we are stopped.
+      const int saved = errno;
+      RestoreFromSignal();
+      signal(SIGTSTP, SIG_DFL);
+      raise(SIGTSTP);
+      // Continued: SIGCONT's handler has set the terminal up again.
+      struct sigaction again {};
+      again.sa_handler = OnSignal;
+      sigemptyset(&again.sa_mask);
+      sigaction(SIGTSTP, &again, nullptr);
+      errno = saved;
+      return;
+    }
+    case SIGTERM:
+    case SIGHUP:
+    case SIGINT:
+      RestoreFromSignal();
+      _exit(128 + signo);
+    default:
+      // SIGQUIT and the crash signals: restored, then the default action
+      // (a core dump) as if we had not been here.
+      RestoreFromSignal();
+      signal(signo, SIG_DFL);
+      raise(signo);
+      return;
+  }
+}
+
+void InstallHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < sizeof kHandledSignals / sizeof kHandledSignals[0]; ++i)
+    sigaction(kHandledSignals[i], &action, &previousActions[i]);
+}
+
+void RestoreHandlers() {
+  for (std::size_t i = 0; i < sizeof kHandledSignals / sizeof kHandledSignals[0]; ++i)
+    sigaction(kHandledSignals[i], &previousActions[i], nullptr);
+}
+
+void SetStaticString(char* buffer, std::size_t capacity, std::size_t& length, std::string_view s) {
+  length = std::min(s.size(), capacity);
+  std::memcpy(buffer, s.data(), length);
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+TerminalCaps TerminalCapsFor(const char* term, bool utf8, int fd, bool* backspaceIsCtrlH) {
+  TerminalCaps caps;
+  caps.Utf8 = utf8;
+  const std::string_view name = term != nullptr ? term : "";
+  if (backspaceIsCtrlH != nullptr) *backspaceIsCtrlH = false;
+  int err = 0;
+  // terminfo, for what it knows: colours, cursor shapes, the Backspace byte.
+  if (!name.empty() && setupterm(const_cast<char*>(term), fd, &err) == OK) {
+    caps.Colours = tigetnum(const_cast<char*>("colors"));
+    const char* ss = tigetstr(const_cast<char*>("Ss"));
+    const bool hasSs = ss != nullptr && ss != reinterpret_cast<char*>(-1);
+    const char* kbs = tigetstr(const_cast<char*>("kbs"));
+    if (backspaceIsCtrlH != nullptr && kbs != nullptr && kbs != reinterpret_cast<char*>(-1))
+      *backspaceIsCtrlH = std::strcmp(kbs, "\b") == 0;
+    caps.CursorStyle = hasSs ? CursorStyleKind::Decscusr : CursorStyleKind::None;
+    del_curterm(cur_term);
+  } else {
+    caps.Colours = name.empty() || name == "dumb" ? 0 : 8;
+    caps.CursorStyle = CursorStyleKind::None;
+  }
+  // Terminals known to take DECSCUSR whether their entry says so or not.
+  for (std::string_view known : {"xterm", "tmux", "rxvt-unicode", "foot", "kitty", "alacritty",
+                                 "wezterm", "vte", "gnome", "konsole", "st-"})
+    if (StartsWith(name, known)) caps.CursorStyle = CursorStyleKind::Decscusr;
+  if (StartsWith(name, "linux")) caps.CursorStyle = CursorStyleKind::Linux;
+  if (caps.Colours < 0) caps.Colours = 0;
+  return caps;
+}
+
+TerminalDevice* TerminalDevice::Open(int in, int out, bool utf8) {
+  if (openDevice != nullptr) return nullptr;
+  termios modes{};
+  if (tcgetattr(in, &modes) != 0) return nullptr;
+  bool ctrlH = false;
+  const TerminalCaps caps = TerminalCapsFor(std::getenv("TERM"), utf8, out, &ctrlH);
+  KeyDecoderOptions keyOptions;
+  keyOptions.Utf8 = utf8;
+  keyOptions.BackspaceIsCtrlH = ctrlH;
+
+  savedModes = modes;
+  rawModes = modes;
+  rawModes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP |
+                                             IXON | IXOFF | IXANY | PARMRK);
+  rawModes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  rawModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  rawModes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  rawModes.c_cflag |= CS8;
+  rawModes.c_cc[VMIN] = 1;
+  rawModes.c_cc[VTIME] = 0;
+
+  // modifyOtherKeys 1, kitty disambiguate, metaSendsEscape (saved first),
+  // bracketed paste; given back in the opposite order.
+  const std::string setup = "\x1b[>4;1m\x1b[>1u\x1b[?1036s\x1b[?1036h\x1b[?2004h";
+  std::string reset = "\x1b[?2004l\x1b[?1036r\x1b[<u\x1b[>4m\x1b[0m\x1b[?25h";
+  reset += CursorShapeReset(caps.CursorStyle);
+  SetStaticString(setupString, sizeof setupString, setupLength, setup);
+  SetStaticString(resetString, sizeof resetString, resetLength, reset);
+  exitMoveLength[0] = 0;
+  exitMoveLength[1] = 0;
+  sigIn = in;
+  sigOut = out;
+  if (pipe(wakePipe) == 0) {
+    for (int fd : wakePipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  auto* device = new TerminalDevice(in, out, caps, keyOptions);
+  openDevice = device;
+  InstallHandlers();
+  tcsetattr(in, TCSADRAIN, &rawModes);
+  device->WriteAll(setup);
+  device->UpdateSize();
+  return device;
+}
+
+TerminalDevice::TerminalDevice(int in, int out, TerminalCaps caps, KeyDecoderOptions keys)
+    : in_(in), out_(out), renderer_(caps), decoder_(keys) {}
+
+TerminalDevice::~TerminalDevice() { Close(); }
+
+void TerminalDevice::WriteAll(const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t length = bytes.size();
+  while (length > 0) {
+    const ssize_t n = write(out_, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal is gone; nothing more to show
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void TerminalDevice::UpdateSize() {
+  winsize size{};
+  if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+    renderer_.Resize(size.ws_col, size.ws_row);
+  else
+    renderer_.Resize(80, 24);
+}
+
+void TerminalDevice::Present() {
+  if (closed_) return;
+  if (resized != 0) {
+    resized = 0;
+    UpdateSize();
+  }
+  if (resumed != 0) {
+    resumed = 0;
+    renderer_.Invalidate();
+  }
+  const std::string frame = renderer_.Frame();
+  if (!frame.empty()) WriteAll(frame);
+  // Prepared for a signal that ends the program from here on.
+  const int next = 1 - exitMoveIndex;
+  const int row = renderer_.ExitRow();
+  const std::string move =
+      row == 0 ? std::string("\x1b[0m\x1b[H") : "\x1b[0m\x1b[" + std::to_string(row) + ";1H\r\n";
+  std::size_t length = 0;
+  SetStaticString(exitMove[next], sizeof exitMove[next], length, move);
+  exitMoveLength[next] = static_cast<sig_atomic_t>(length);
+  exitMoveIndex = next;
+}
+
+bool TerminalDevice::Pump(int timeoutMs) {
+  pollfd fds[2] = {{in_, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+  const int n = poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+  if (n <= 0) return false;  // timeout, or a signal (EINTR)
+  if (wakePipe[0] >= 0 && (fds[1].revents & POLLIN) != 0) {
+    char drain[64];
+    while (read(wakePipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
+  char bytes[512];
+  const ssize_t got = read(in_, bytes, sizeof bytes);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (got <= 0) {
+    // The terminal hung up: as SIGHUP would.
+    Close();
+    std::_Exit(128 + SIGHUP);
+  }
+  std::vector<std::uint16_t> keys;
+  decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys);
+  for (std::uint16_t key : keys) {
+    // While the notice covers the screen only a way out is taken: Esc
+    // (abandon the form) and Ctrl-Break; other keys would edit unseen.
+    if (renderer_.ShowingNotice() && key != 0x011B && key != 0x0000) continue;
+    keys_.push_back(key);
+  }
+  return true;
+}
+
+std::uint16_t TerminalDevice::ReadKey() {
+  while (keys_.empty()) {
+    if (resized != 0 || resumed != 0) Present();
+    const bool waiting = decoder_.Waiting();
+    if (!Pump(waiting ? kEscapeTimeoutMs : -1) && waiting && resized == 0 && resumed == 0) {
+      std::vector<std::uint16_t> keys;
+      decoder_.Expire(keys);
+      for (std::uint16_t key : keys)
+        if (!renderer_.ShowingNotice() || key == 0x011B || key == 0x0000) keys_.push_back(key);
+    }
+  }
+  const std::uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void TerminalDevice::Tone(std::uint16_t hertz) {
+  // One bell per tone: a terminal has no pitch and no length.
+  if (hertz != 0 && !sounding_) WriteAll("\a");
+  sounding_ = hertz != 0;
+}
+
+void TerminalDevice::Wait(std::uint16_t ms) {
+  timespec until{};
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += ms / 1000;
+  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000L;
+  }
+  // A resize during the wait is shown at once; the wait goes on to its end.
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    if (resized != 0 || resumed != 0) Present();
+  }
+}
+
+void TerminalDevice::FlushKeys() {
+  tcflush(in_, TCIFLUSH);
+  keys_.clear();
+  decoder_.Reset();
+}
+
+void TerminalDevice::Close() {
+  if (closed_) return;
+  if (resized != 0) {
+    resized = 0;
+    UpdateSize();
+    renderer_.Frame();
+  }
+  std::string bytes = renderer_.Final();
+  bytes.append(resetString, resetLength);
+  WriteAll(bytes);
+  closed_ = true;
+  tcsetattr(in_, TCSADRAIN, &savedModes);
+  RestoreHandlers();
+  if (wakePipe[0] >= 0) {
+    close(wakePipe[0]);
+    close(wakePipe[1]);
+    wakePipe[0] = wakePipe[1] = -1;
+  }
+  openDevice = nullptr;
+}

@@ -1,0 +1,64 @@
+// The terminal device: shows the screen on the terminal's normal screen (not
+// the alternate one) and reads its keys. The only code that touches termios
+// and terminfo.
+//
+// Open puts the terminal in raw mode (no signals, flow control or echo from
+// keys, so that Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z and Ctrl-Y arrive as
+// characters) and asks for the key reports that tell Ctrl-Enter from Enter
+// (xterm's modifyOtherKeys level 1, the kitty protocol's disambiguate flag),
+// for Alt as ESC prefix (metaSendsEscape) and for bracketed paste. Everything
+// is given back on every way out: Close (ScreenExit, process exit),
+// SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP and the crash signals.
+//
+// There is one terminal device per process: the signal handlers reach it
+// through static state.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "screen/key_decoder.h"
+#include "screen/screen.h"
+#include "screen/terminal_render.h"
+
+// How long a lone ESC is held for the rest of a sequence. Terminals send a
+// sequence in one write; a person cannot type ESC and [ this fast.
+constexpr int kEscapeTimeoutMs = 25;
+
+class TerminalDevice : public ScreenDevice {
+ public:
+  // Sets the terminal up. Null when in is no terminal or another terminal
+  // device is open. utf8: the locale's encoding is UTF-8.
+  static TerminalDevice* Open(int in, int out, bool utf8);
+  ~TerminalDevice() override;
+
+  void Present() override;
+  std::uint16_t ReadKey() override;
+  void Tone(std::uint16_t hertz) override;
+  void Wait(std::uint16_t ms) override;
+  void FlushKeys() override;
+  void Close() override;
+
+  const TerminalCaps& Caps() const { return renderer_.Caps(); }
+
+ private:
+  TerminalDevice(int in, int out, TerminalCaps caps, KeyDecoderOptions keys);
+  void WriteAll(const std::string& bytes);
+  void UpdateSize();
+  // Waits for input or a resize up to timeoutMs (-1: no limit); returns
+  // whether bytes were read into the decoder.
+  bool Pump(int timeoutMs);
+  void HandleResize();
+
+  int in_;
+  int out_;
+  FrameRenderer renderer_;
+  KeyDecoder decoder_;
+  std::deque<std::uint16_t> keys_;
+  bool sounding_ = false;
+  bool closed_ = false;
+};
+
+// What the terminal's terminfo entry and TERM say it can do. Exposed for tests.
+TerminalCaps TerminalCapsFor(const char* term, bool utf8, int fd, bool* backspaceIsCtrlH);

@@ -1,0 +1,296 @@
+#include "screen/terminal_render.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "screen/cp437.h"
+
+namespace {
+
+// DOS colour order (black, blue, green, cyan, red, magenta, brown, grey) to
+// ANSI's (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool BlankChar(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
+// A cell that shows something: a glyph, or a background colour.
+bool ContentCell(const ScreenCell& cell) { return !BlankChar(cell.Ch) || (cell.Attr & 0x70) != 0; }
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+}  // namespace
+
+std::string AttributeSgr(std::uint8_t attr, const TerminalCaps& caps) {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  const bool blink = (attr & 0x80) != 0;
+  std::string s = "\x1b[0";
+  if (caps.Colours < 8) {
+    if (bg != 0) s += ";7";
+    if (fg >= 8) s += ";1";
+  } else if ((attr & 0x7F) != 0x07) {
+    if (fg >= 8 && caps.Colours >= 16) {
+      s += ";";
+      AppendNumber(s, 90 + kDosToAnsi[fg & 7]);
+    } else {
+      if (fg >= 8) s += ";1";
+      s += ";";
+      AppendNumber(s, 30 + kDosToAnsi[fg & 7]);
+    }
+    s += ";";
+    AppendNumber(s, 40 + kDosToAnsi[bg]);
+  }
+  if (blink) s += ";5";
+  s += "m";
+  return s;
+}
+
+bool CursorShapeHidden(std::uint8_t start, std::uint8_t end) {
+  return (start & 0x20) != 0 || start > end;
+}
+
+std::string CursorShapeSequence(std::uint8_t start, std::uint8_t end, CursorStyleKind style) {
+  const bool underline = end - start + 1 <= 2;
+  switch (style) {
+    case CursorStyleKind::Decscusr:
+      return underline ? "\x1b[3 q" : "\x1b[1 q";
+    case CursorStyleKind::Linux:
+      return underline ? "\x1b[?2c" : "\x1b[?6c";
+    case CursorStyleKind::None:
+      break;
+  }
+  return {};
+}
+
+std::string CursorShapeReset(CursorStyleKind style) {
+  switch (style) {
+    case CursorStyleKind::Decscusr:
+      return "\x1b[0 q";
+    case CursorStyleKind::Linux:
+      return "\x1b[?0c";
+    case CursorStyleKind::None:
+      break;
+  }
+  return {};
+}
+
+void FrameRenderer::Resize(int columns, int rows) {
+  columns = std::max(columns, 1);
+  rows = std::max(rows, 1);
+  if (columns == columns_ && rows == rows_) return;
+  columns_ = columns;
+  rows_ = rows;
+  fullRepaint_ = true;
+}
+
+void FrameRenderer::SetAttr(std::string& out, std::uint8_t attr) {
+  if (attr_ == attr) return;
+  out += AttributeSgr(attr, caps_);
+  attr_ = attr;
+}
+
+void FrameRenderer::MoveTo(std::string& out, int row, int column) {
+  if (row == curRow_ && column == curColumn_) return;
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out += ";";
+  AppendNumber(out, column);
+  out += "H";
+  curRow_ = row;
+  curColumn_ = column;
+}
+
+void FrameRenderer::AppendCell(std::string& out, const ScreenCell& cell) {
+  SetAttr(out, cell.Attr);
+  if (caps_.Utf8)
+    AppendUtf8(out, Cp437Glyph(cell.Ch));
+  else
+    out.push_back(Cp437AsciiStandIn(cell.Ch));
+}
+
+void FrameRenderer::NeededSize(int& columns, int& rows) const {
+  columns = 0;
+  rows = 0;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      if (!ContentCell(ScreenCellAt(r, c))) continue;
+      rows = std::max(rows, r);
+      columns = std::max(columns, c);
+    }
+  }
+  const int cr = CursorRow(), cc = CursorColumn();
+  const std::uint16_t shape = GetCursorShape();
+  if (cr >= 1 && cr <= kScreenRows && cc >= 1 && cc <= kScreenColumns &&
+      !CursorShapeHidden(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape))) {
+    rows = std::max(rows, cr);
+    columns = std::max(columns, cc);
+  }
+}
+
+int FrameRenderer::LastContentRow() const {
+  for (int r = kScreenRows; r >= 1; --r)
+    for (int c = 1; c <= kScreenColumns; ++c)
+      if (ContentCell(ScreenCellAt(r, c))) return r;
+  return 0;
+}
+
+int FrameRenderer::ExitRow() const { return std::min(LastContentRow(), rows_); }
+
+std::string FrameRenderer::Notice(int needColumns, int needRows) const {
+  // Plain words, wrapped to the terminal's width.
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "This screen needs a terminal of at least %d columns and %d rows; this one has %d "
+                "columns and %d rows. Enlarge it to go on. Esc leaves without saving.",
+                std::max(needColumns, 1), std::max(needRows, 1), columns_, rows_);
+  std::string out = "\x1b[0m\x1b[H\x1b[2J";
+  int row = 1;
+  std::string_view rest = text;
+  while (!rest.empty() && row <= rows_) {
+    std::size_t n = std::min<std::size_t>(rest.size(), static_cast<std::size_t>(columns_));
+    if (n < rest.size()) {
+      const std::size_t space = rest.substr(0, n + 1).rfind(' ');
+      if (space != std::string_view::npos && space > 0) n = space;
+    }
+    out += "\x1b[";
+    AppendNumber(out, row);
+    out += ";1H";
+    out += rest.substr(0, n);
+    rest.remove_prefix(n);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    ++row;
+  }
+  return out;
+}
+
+std::string FrameRenderer::Frame() {
+  std::string out;
+  int needColumns = 0, needRows = 0;
+  NeededSize(needColumns, needRows);
+  if (needColumns > columns_ || needRows > rows_) {
+    std::string notice = Notice(needColumns, needRows);
+    if (!notice_ || notice != noticeShown_) {
+      if (cursorShown_) out += "\x1b[?25l";
+      cursorShown_ = false;
+      out += notice;
+      noticeShown_ = std::move(notice);
+    }
+    notice_ = true;
+    fullRepaint_ = true;  // the grid is painted afresh once it fits again
+    attr_ = 0x07;
+    curRow_ = curColumn_ = 0;
+    return out;
+  }
+  notice_ = false;
+  if (cursorShown_) {
+    // Hidden while the cells change, so that it does not jump about.
+    out += "\x1b[?25l";
+    cursorShown_ = false;
+  }
+  const bool cleared = ScreenClearCount() != clearCount_;
+  clearCount_ = ScreenClearCount();
+  if (fullRepaint_ || cleared) {
+    if (firstFrame_) {
+      // What the shell showed goes up into the scroll-back, not away.
+      out += "\x1b[";
+      AppendNumber(out, rows_);
+      out += ";1H";
+      out.append(static_cast<std::size_t>(rows_), '\n');
+      firstFrame_ = false;
+    }
+    // Cleared in the attribute blanks have now, so that only the cells that
+    // differ from a blank in it need writing.
+    attr_ = -1;
+    SetAttr(out, CurrentAttribute);
+    out += "\x1b[H\x1b[2J";
+    curRow_ = curColumn_ = 1;
+    for (int r = 0; r < kScreenRows; ++r) {
+      for (int c = 0; c < kScreenColumns; ++c) {
+        shown_[r][c] = ScreenCell{' ', CurrentAttribute};
+        valid_[r][c] = true;
+      }
+    }
+    // Cells past the terminal's right edge or bottom are not shown at all.
+    fullRepaint_ = false;
+  }
+  const int rows = std::min(rows_, kScreenRows);
+  const int cols = std::min(columns_, kScreenColumns);
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= cols; ++c) {
+      const ScreenCell& cell = ScreenCellAt(r, c);
+      ScreenCell& shown = shown_[r - 1][c - 1];
+      if (valid_[r - 1][c - 1] && shown.Ch == cell.Ch &&
+          (shown.Attr == cell.Attr ||
+           (BlankChar(cell.Ch) && ((shown.Attr ^ cell.Attr) & 0xF0) == 0 &&
+            AttributeSgr(shown.Attr, caps_) == AttributeSgr(cell.Attr, caps_))))
+        continue;
+      MoveTo(out, r, c);
+      AppendCell(out, cell);
+      shown = cell;
+      valid_[r - 1][c - 1] = true;
+      // After the last column the terminal's cursor waits to wrap: its place
+      // is not known, the next write moves it first.
+      curColumn_ = c + 1 > columns_ ? 0 : c + 1;
+      if (curColumn_ == 0) curRow_ = 0;
+    }
+  }
+  // The cursor, where the program put it, when it is on and on the terminal.
+  const std::uint16_t shape = GetCursorShape();
+  const auto start = static_cast<std::uint8_t>(shape >> 8), end = static_cast<std::uint8_t>(shape);
+  const int cr = CursorRow(), cc = CursorColumn();
+  if (!CursorShapeHidden(start, end) && cr >= 1 && cr <= rows && cc >= 1 && cc <= cols) {
+    std::string seq = CursorShapeSequence(start, end, caps_.CursorStyle);
+    if (seq != shapeShown_) {
+      out += seq;
+      shapeShown_ = std::move(seq);
+    }
+    MoveTo(out, cr, cc);
+    out += "\x1b[?25h";
+    cursorShown_ = true;
+  }
+  // Nothing but hiding and showing the cursor again: nothing to send.
+  if (out == "\x1b[?25l\x1b[?25h") {
+    out.clear();
+  }
+  return out;
+}
+
+void FrameRenderer::AppendRowAsLine(std::string& out, int row) {
+  int end = kScreenColumns;
+  while (end > 0 && !ContentCell(ScreenCellAt(row, end))) --end;
+  for (int c = 1; c <= end; ++c) AppendCell(out, ScreenCellAt(row, c));
+  SetAttr(out, 0x07);
+  out += "\x1b[K";
+}
+
+std::string FrameRenderer::Final() {
+  std::string out;
+  const int last = LastContentRow();
+  if (notice_) {
+    // The terminal shows the notice: the screen is written afresh as lines
+    // from the top, wrapping and scrolling as the terminal does.
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    attr_ = 0x07;
+    for (int r = 1; r <= last; ++r) {
+      AppendRowAsLine(out, r);
+      out += "\r\n";
+    }
+  } else if (last > rows_) {
+    // Rows below the terminal's bottom were never shown: they follow the
+    // last row shown, scrolling the top ones up into the scroll-back.
+    curRow_ = curColumn_ = 0;
+    MoveTo(out, rows_, 1);
+    for (int r = rows_ + 1; r <= last; ++r) {
+      out += "\r\n";
+      AppendRowAsLine(out, r);
+    }
+    out += "\r\n";
+  } else {
+    curRow_ = curColumn_ = 0;
+    MoveTo(out, std::max(last, 1), 1);
+    out += last > 0 ? "\r\n" : "";
+  }
+  out += "\x1b[0m\x1b[J";
+  attr_ = -1;
+  return out;
+}

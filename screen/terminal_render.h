@@ -1,0 +1,101 @@
+// Turns the screen state into the bytes a terminal needs to show it.
+//
+// Pure: the renderer keeps what it believes the terminal shows (a copy of the
+// cells it wrote, the cursor, the attribute in force) and answers each frame
+// with only the changes, as one string for one write. The terminal device
+// does the I/O.
+//
+// Invariant: shown_ holds exactly what the terminal shows for every cell
+// marked valid; a cell not marked valid is redrawn on the next frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "screen/screen.h"
+
+enum class CursorStyleKind : std::uint8_t {
+  None,      // the terminal has no way to change the cursor's shape
+  Decscusr,  // CSI n SP q
+  Linux,     // the Linux console's CSI ? n c
+};
+
+struct TerminalCaps {
+  bool Utf8 = true;  // glyphs as UTF-8, else ASCII stand-ins
+  int Colours = 8;   // below 8: attributes shown by reverse video, bold and blink
+  CursorStyleKind CursorStyle = CursorStyleKind::Decscusr;
+};
+
+// The SGR sequence that shows a DOS attribute. Light grey on black (07) is
+// the terminal's own default colours, so that plain text reads as the user's
+// theme; every other attribute sets both colours in the DOS order mapped to
+// ANSI, bright foregrounds as 90-97 (bold where only 8 colours exist) and
+// the blink bit as blink.
+std::string AttributeSgr(std::uint8_t attr, const TerminalCaps& caps);
+
+// The DECSCUSR or Linux console sequence for a cursor shape (start, end scan
+// lines), or empty when the terminal has none. Up to two lines high is an
+// underline, anything taller a block; both blink, as a PC cursor does.
+std::string CursorShapeSequence(std::uint8_t start, std::uint8_t end, CursorStyleKind style);
+// The sequence that gives the terminal back its own cursor shape.
+std::string CursorShapeReset(CursorStyleKind style);
+// A PC cursor with its start line above its end line, or with bit 5 of the
+// start line set, is switched off.
+bool CursorShapeHidden(std::uint8_t start, std::uint8_t end);
+
+class FrameRenderer {
+ public:
+  explicit FrameRenderer(TerminalCaps caps) : caps_(caps) {}
+
+  // The terminal's size; a change repaints everything on the next frame.
+  void Resize(int columns, int rows);
+  // The terminal's contents are unknown (e.g. after the program was resumed).
+  void Invalidate() { fullRepaint_ = true; }
+
+  // The bytes that bring the terminal to the screen state as it is now.
+  // Empty when the terminal already shows it.
+  std::string Frame();
+
+  // The bytes that leave what the program showed readable at exit, the
+  // cursor on a fresh line below it: rows that did not fit the terminal are
+  // written below the rows shown; after a too-small notice the whole screen
+  // is written as lines. Colours and cursor are left as the terminal had
+  // them. The renderer is spent afterwards.
+  std::string Final();
+
+  // Whether the last frame showed the too-small notice instead of the screen.
+  bool ShowingNotice() const { return notice_; }
+  // The size the content needs: the right-most and lowest cells holding a
+  // glyph or a background colour, and the cursor while it is shown.
+  void NeededSize(int& columns, int& rows) const;
+  // The last terminal row that shows content (0: none); a signal that ends
+  // the program puts the shell's prompt below it.
+  int ExitRow() const;
+
+  const TerminalCaps& Caps() const { return caps_; }
+
+ private:
+  void AppendCell(std::string& out, const ScreenCell& cell);
+  void SetAttr(std::string& out, std::uint8_t attr);
+  void MoveTo(std::string& out, int row, int column);
+  void AppendRowAsLine(std::string& out, int row);
+  std::string Notice(int needColumns, int needRows) const;
+  int LastContentRow() const;
+
+  TerminalCaps caps_;
+  int columns_ = 80;
+  int rows_ = 24;
+  bool fullRepaint_ = true;
+  bool firstFrame_ = true;
+  bool notice_ = false;
+  std::string noticeShown_;
+  std::uint32_t clearCount_ = 0;
+  ScreenCell shown_[kScreenRows][kScreenColumns];
+  bool valid_[kScreenRows][kScreenColumns] = {};
+  int attr_ = -1;   // the attribute in force on the terminal; -1 unknown
+  int curRow_ = 0;  // where the terminal's cursor stands; 0 unknown
+  int curColumn_ = 0;
+  bool cursorShown_ = true;
+  std::string shapeShown_;
+};
