@@ -3,7 +3,11 @@
 # As root, installs what is missing with apt-get; otherwise names it and fails.
 set -u
 want_fuzz=0
-for arg in "$@"; do [ "$arg" = "--fuzz" ] && want_fuzz=1; done
+want_bench=0
+for arg in "$@"; do
+  [ "$arg" = "--fuzz" ] && want_fuzz=1
+  [ "$arg" = "--bench" ] && want_bench=1  # what the benchmarks compare against
+done
 
 # command-or-file : Debian package
 checks=(
@@ -20,6 +24,9 @@ checks=(
 )
 if [ "$want_fuzz" = 1 ]; then
   checks+=("cmd:clang++:clang" "file:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev")
+fi
+if [ "$want_bench" = 1 ]; then
+  checks+=("cmd:dialog:dialog" "cmd:grep:grep")
 fi
 
 missing=()
