@@ -457,6 +457,13 @@ void KeyDecoder::Sequence(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
     if (byte < 0x20 || byte >= 0x7F) Ground(byte, keys);
     return;
   }
+  // rxvt ends Shift forms with $, which ECMA-48 counts as an intermediate.
+  if (byte == '$' && state_ == State::Csi && !params_.empty() && params_[0] >= '0' &&
+      params_[0] <= '9' && !overflow_) {
+    state_ = State::Ground;
+    CsiDone(byte, keys);
+    return;
+  }
   if (byte >= 0x20 && byte <= 0x3F) {  // parameter and intermediate bytes
     if (params_.size() < kMaxParams)
       params_.push_back(static_cast<char>(byte));

@@ -1,0 +1,362 @@
+// The key decoder against the byte sequences real terminals send.
+#include "screen/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Keys = std::vector<std::uint16_t>;
+
+std::string Hex(std::string_view bytes) {
+  std::string s;
+  char buf[8];
+  for (unsigned char c : bytes) {
+    std::snprintf(buf, sizeof buf, c >= 0x21 && c < 0x7F ? "%c" : "<%02X>", c);
+    s += buf;
+  }
+  return s;
+}
+
+std::string Words(const Keys& keys) {
+  std::string s;
+  char buf[8];
+  for (std::uint16_t k : keys) {
+    std::snprintf(buf, sizeof buf, "%04X ", k);
+    s += buf;
+  }
+  return s;
+}
+
+struct Case {
+  const char* key;
+  std::string bytes;
+  Keys expect;
+};
+
+// Each sequence alone, then the whole table as one stream: a key's bytes
+// never swallow the next key's.
+void CheckTable(const char* terminal, const std::vector<Case>& cases,
+                KeyDecoderOptions options = {}) {
+  std::string stream;
+  Keys all;
+  for (const Case& c : cases) {
+    const Keys got = DecodeKeys(c.bytes, options);
+    EXPECT_EQ(Words(got), Words(c.expect)) << terminal << " " << c.key << ": " << Hex(c.bytes);
+    for (std::uint16_t k : got) EXPECT_TRUE(KeyWordKnown(k)) << terminal << " " << c.key;
+    // A lone ESC is only told apart by the timeout, so it cannot be streamed.
+    if (c.bytes == "\x1b") continue;
+    stream += c.bytes;
+    all.insert(all.end(), c.expect.begin(), c.expect.end());
+  }
+  EXPECT_EQ(Words(DecodeKeys(stream, options)), Words(all)) << terminal << " as one stream";
+}
+
+// The keys every terminal sends the same way.
+const std::vector<Case> kCommon = {
+    {"Enter", "\r", {0x1C0D}},
+    {"Ctrl-J", "\n", {0x1C0A}},
+    {"Tab", "\t", {0x0F09}},
+    {"Backspace", "\x7f", {0x0E08}},
+    {"Ctrl-Backspace", "\x08", {0x0E7F}},
+    {"Esc (after the timeout)", "\x1b", {0x011B}},
+    {"a", "a", {0x1E61}},
+    {"Z", "Z", {0x2C5A}},
+    {"space", " ", {0x3920}},
+    {"+", "+", {0x0D2B}},
+    {"-", "-", {0x0C2D}},
+    {"backslash", "\\", {0x2B5C}},
+    {"Ctrl-A", "\x01", {0x1E01}},
+    {"Ctrl-C", "\x03", {0x2E03}},
+    {"Ctrl-D", "\x04", {0x2004}},
+    {"Ctrl-K", "\x0b", {0x250B}},
+    {"Ctrl-P", "\x10", {0x1910}},
+    {"Ctrl-Q", "\x11", {0x1011}},
+    {"Ctrl-S", "\x13", {0x1F13}},
+    {"Ctrl-Y", "\x19", {0x1519}},
+    {"Ctrl-Z", "\x1a", {0x2C1A}},
+    {"Ctrl-Space", std::string(1, '\0'), {0x0300}},
+    {"Alt-x", "\x1bx", {0x2D00}},
+    {"Alt-X", "\x1bX", {0x2D00}},
+    {"Alt-1",
+     "\x1b"
+     "1",
+     {0x7800}},
+    {"Alt-Enter", "\x1b\r", {0x1C00}},
+    {"Up", "\x1b[A", {0x4800}},
+    {"Down", "\x1b[B", {0x5000}},
+    {"Right", "\x1b[C", {0x4D00}},
+    {"Left", "\x1b[D", {0x4B00}},
+    {"Ins", "\x1b[2~", {0x5200}},
+    {"Del", "\x1b[3~", {0x5300}},
+    {"PgUp", "\x1b[5~", {0x4900}},
+    {"PgDn", "\x1b[6~", {0x5100}},
+};
+
+TEST(KeyDecoder, XtermAndVte) {
+  std::vector<Case> t = kCommon;
+  t.insert(t.end(), {
+                        {"Home", "\x1b[H", {0x4700}},
+                        {"End", "\x1b[F", {0x4F00}},
+                        {"Home (application mode)", "\x1bOH", {0x4700}},
+                        {"End (application mode)", "\x1bOF", {0x4F00}},
+                        {"Up (application mode)", "\x1bOA", {0x4800}},
+                        {"Left (application mode)", "\x1bOD", {0x4B00}},
+                        {"F1", "\x1bOP", {0x3B00}},
+                        {"F2", "\x1bOQ", {0x3C00}},
+                        {"F5", "\x1b[15~", {0x3F00}},
+                        {"F12", "\x1b[24~", {0x8600}},
+                        {"Shift-Tab", "\x1b[Z", {0x0F00}},
+                        {"Ctrl-Left", "\x1b[1;5D", {0x7300}},
+                        {"Ctrl-Right", "\x1b[1;5C", {0x7400}},
+                        {"Ctrl-Home", "\x1b[1;5H", {0x7700}},
+                        {"Ctrl-End", "\x1b[1;5F", {0x7500}},
+                        {"Ctrl-PgUp", "\x1b[5;5~", {0x8400}},
+                        {"Ctrl-PgDn", "\x1b[6;5~", {0x7600}},
+                        {"Ctrl-Shift-Left", "\x1b[1;6D", {0x7300}},
+                        {"Shift-Left", "\x1b[1;2D", {0x4B00}},
+                        {"Alt-Left", "\x1b[1;3D", {0x9B00}},
+                        {"Ctrl-Alt-Left (no PC word)", "\x1b[1;7D", {}},
+                        {"Shift-F1", "\x1b[1;2P", {0x5400}},
+                        {"Ctrl-F1 (old xterm)", "\x1bO5P", {0x5E00}},
+                        {"Ctrl-Del", "\x1b[3;5~", {0x9300}},
+                        {"keypad Enter (application mode)", "\x1bOM", {0x1C0D}},
+                        {"keypad 7 (application mode)", "\x1bOw", {0x0837}},
+                    });
+  CheckTable("xterm", t);
+}
+
+TEST(KeyDecoder, TmuxScreenAndVt220) {
+  std::vector<Case> t = kCommon;
+  t.insert(t.end(), {
+                        {"Home", "\x1b[1~", {0x4700}},
+                        {"End", "\x1b[4~", {0x4F00}},
+                        {"F1", "\x1bOP", {0x3B00}},
+                        {"F1 (older VT)", "\x1b[11~", {0x3B00}},
+                        {"Shift-Tab", "\x1b[Z", {0x0F00}},
+                        {"Ctrl-Left", "\x1b[1;5D", {0x7300}},
+                        {"Ctrl-Right", "\x1b[1;5C", {0x7400}},
+                        {"Ctrl-Home", "\x1b[1;5H", {0x7700}},
+                        {"Ctrl-End", "\x1b[1;5F", {0x7500}},
+                        {"Ctrl-PgUp", "\x1b[5;5~", {0x8400}},
+                        {"Ctrl-PgDn", "\x1b[6;5~", {0x7600}},
+                        {"Ctrl-Home (tilde form)", "\x1b[1;5~", {0x7700}},
+                        {"Ctrl-End (tilde form)", "\x1b[4;5~", {0x7500}},
+                    });
+  CheckTable("tmux", t);
+}
+
+TEST(KeyDecoder, LinuxConsole) {
+  std::vector<Case> t = kCommon;
+  t.insert(t.end(), {
+                        {"F1", "\x1b[[A", {0x3B00}},
+                        {"F5", "\x1b[[E", {0x3F00}},
+                        {"Home", "\x1b[1~", {0x4700}},
+                        {"End", "\x1b[4~", {0x4F00}},
+                        {"Shift-Tab (the default keymap sends Tab)", "\t", {0x0F09}},
+                        {"Ctrl-Left (sent as Left)", "\x1b[D", {0x4B00}},
+                    });
+  CheckTable("linux", t);
+}
+
+TEST(KeyDecoder, Rxvt) {
+  std::vector<Case> t = kCommon;
+  t.insert(t.end(), {
+                        {"Home", "\x1b[7~", {0x4700}},
+                        {"End", "\x1b[8~", {0x4F00}},
+                        {"F1", "\x1b[11~", {0x3B00}},
+                        {"Ctrl-Home", "\x1b[7^", {0x7700}},
+                        {"Ctrl-End", "\x1b[8^", {0x7500}},
+                        {"Ctrl-PgUp", "\x1b[5^", {0x8400}},
+                        {"Ctrl-PgDn", "\x1b[6^", {0x7600}},
+                        {"Ctrl-Left", "\x1bOd", {0x7300}},
+                        {"Ctrl-Right", "\x1bOc", {0x7400}},
+                        {"Shift-Up", "\x1b[a", {0x4800}},
+                        {"Shift-Home", "\x1b[7$", {0x4700}},
+                        {"Ctrl-Shift-Home", "\x1b[7@", {0x7700}},
+                        {"Shift-Tab", "\x1b[Z", {0x0F00}},
+                    });
+  CheckTable("rxvt", t);
+}
+
+TEST(KeyDecoder, KittyProtocolReports) {
+  CheckTable("kitty", {
+                          {"Ctrl-Enter", "\x1b[13;5u", {0x1C0A}},
+                          {"Esc", "\x1b[27u", {0x011B}},
+                          {"Ctrl-a", "\x1b[97;5u", {0x1E01}},
+                          {"Ctrl-c", "\x1b[99;5u", {0x2E03}},
+                          {"Ctrl-k", "\x1b[107;5u", {0x250B}},
+                          {"Ctrl-q", "\x1b[113;5u", {0x1011}},
+                          {"Ctrl-Shift-a", "\x1b[97;6u", {0x1E01}},
+                          {"Alt-a", "\x1b[97;3u", {0x1E00}},
+                          {"Alt-x", "\x1b[120;3u", {0x2D00}},
+                          {"Alt-Esc", "\x1b[27;3u", {0x0100}},
+                          {"Shift-Tab", "\x1b[9;2u", {0x0F00}},
+                          {"Ctrl-Tab", "\x1b[9;5u", {0x9400}},
+                          {"Ctrl-Backspace", "\x1b[127;5u", {0x0E7F}},
+                          {"Alt-Backspace", "\x1b[127;3u", {0x0E00}},
+                          {"Ctrl-Pause (Ctrl-Break)", "\x1b[57362;5u", {0x0000}},
+                          {"Pause alone (no PC word)", "\x1b[57362u", {}},
+                          {"Ctrl-a with Caps Lock", "\x1b[97;69u", {0x1E01}},
+                          {"Ctrl-a with Num Lock", "\x1b[97;133u", {0x1E01}},
+                          {"Super-a (no PC word)", "\x1b[97;9u", {}},
+                          {"Ctrl-a released", "\x1b[97;5:3u", {}},
+                          {"Ctrl-a repeated", "\x1b[97;5:2u", {0x1E01}},
+                          {"Shift-a with its shifted key", "\x1b[97:65;2u", {0x1E41}},
+                          {"Ctrl-Alt-a (no PC word)", "\x1b[97;7u", {}},
+                          {"keypad Enter", "\x1b[57414u", {0x1C0D}},
+                          {"keypad 5", "\x1b[57404u", {0x0635}},
+                          {"keypad Home", "\x1b[57423u", {0x4700}},
+                          {"F1 (protocol on)", "\x1b[P", {0x3B00}},
+                          {"Ctrl-F1", "\x1b[1;5P", {0x5E00}},
+                          {"e acute as a code", "\x1b[233u", {0x0082}},
+                          {"flags reply", "\x1b[?1u", {}},
+                      });
+}
+
+TEST(KeyDecoder, XtermModifyOtherKeys) {
+  CheckTable("modifyOtherKeys", {
+                                    {"Ctrl-Enter", "\x1b[27;5;13~", {0x1C0A}},
+                                    {"Shift-Enter", "\x1b[27;2;13~", {0x1C0D}},
+                                    {"Ctrl-Tab", "\x1b[27;5;9~", {0x9400}},
+                                    {"Ctrl-Shift-Tab", "\x1b[27;6;9~", {0x9400}},
+                                    {"Ctrl-Backspace", "\x1b[27;5;127~", {0x0E7F}},
+                                    {"Alt-x", "\x1b[27;3;120~", {0x2D00}},
+                                    {"Ctrl-comma (no PC word)", "\x1b[27;5;44~", {}},
+                                    {"Ctrl-Esc", "\x1b[27;5;27~", {0x011B}},
+                                });
+}
+
+TEST(KeyDecoder, BackspaceFollowsTheTerminalsEntry) {
+  KeyDecoderOptions ctrlH;
+  ctrlH.BackspaceIsCtrlH = true;
+  CheckTable("kbs=^H", {{"Backspace", "\x08", {0x0E08}}, {"Ctrl-Backspace", "\x7f", {0x0E7F}}},
+             ctrlH);
+}
+
+TEST(KeyDecoder, Utf8InputBecomesCp437AndCharactersItLacksAreDropped) {
+  CheckTable("utf-8", {
+                          {"e acute", "\xc3\xa9", {0x0082}},
+                          {"A ring", "\xc3\x85", {0x008F}},
+                          {"one half", "\xc2\xbd", {0x00AB}},
+                          {"box corner", "\xe2\x94\x8c", {0x00DA}},
+                          {"sharp s", "\xc3\x9f", {0x00E1}},
+                          {"Greek beta for sharp s", "\xce\xb2", {0x00E1}},
+                          {"no-break space", "\xc2\xa0", {0x00FF}},
+                          {"euro (not in CP437)", "\xe2\x82\xac", {}},
+                          {"smiley glyph (a control byte, never typed)", "\xe2\x98\xba", {}},
+                          {"house glyph (7F, never typed)", "\xe2\x8c\x82", {}},
+                          {"emoji", "\xf0\x9f\x98\x80", {}},
+                          {"overlong slash", "\xc0\xaf", {}},
+                          {"overlong three bytes", "\xe0\x80\xaf", {}},
+                          {"surrogate", "\xed\xa0\x80", {}},
+                          {"lone continuation", "\x80", {}},
+                          {"cut character then a letter",
+                           "\xc3"
+                           "a",
+                           {0x1E61}},
+                          {"cut character then Enter", "\xe2\x94\r", {0x1C0D}},
+                      });
+}
+
+TEST(KeyDecoder, Latin1InputNeverWaits) {
+  KeyDecoderOptions latin1;
+  latin1.Utf8 = false;
+  KeyDecoder d(latin1);
+  Keys keys;
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    d.Feed(static_cast<std::uint8_t>(b), keys);
+    EXPECT_FALSE(d.Waiting()) << b;
+  }
+  CheckTable(
+      "latin-1",
+      {{"e acute", "\xe9", {0x0082}}, {"C1 control", "\x85", {}}, {"pound", "\xa3", {0x009C}}},
+      latin1);
+}
+
+TEST(KeyDecoder, UnknownSequencesAreConsumedWholeAndNeverTyped) {
+  CheckTable("unknown", {
+                            {"unknown tilde key", "\x1b[99~", {}},
+                            {"device attributes reply", "\x1b[?64;1;2c", {}},
+                            {"SGR mouse report", "\x1b[<0;10;5M", {}},
+                            {"X10 mouse report", "\x1b[M !!", {}},
+                            {"focus in", "\x1b[I", {}},
+                            {"cursor shape reply", "\x1b[2 q", {}},
+                            {"many parameters", "\x1b[1;2;3;4;5;6;7;8;9X", {}},
+                            {"huge number", "\x1b[99999999999999999999A", {0x4800}},
+                            {"too long to be a key", "\x1b[" + std::string(200, '1') + "A", {}},
+                            {"unknown SS3 key", "\x1bOz", {}},
+                            {"Linux console, no such F key", "\x1b[[Z", {}},
+                            {"cut short by Enter", "\x1b[1;5\r", {0x1C0D}},
+                            {"cut short by a new sequence", "\x1b[1;\x1b[B", {0x5000}},
+                            {"then a letter", "q", {0x1071}},
+                        });
+}
+
+TEST(KeyDecoder, HoldsBytesOnlyWhileASequenceMayGoOnAndTheTimeoutResolvesThem) {
+  KeyDecoder d;
+  Keys keys;
+  d.Feed("\x1b", keys);
+  EXPECT_TRUE(d.Waiting());
+  EXPECT_TRUE(keys.empty());
+  d.Expire(keys);
+  EXPECT_EQ(Words(keys), "011B ");
+  EXPECT_FALSE(d.Waiting());
+
+  keys.clear();
+  for (std::string_view seq :
+       {"\x1b[A", "\x1b[27u", "\x1b[13;5u", "\x1bOP", "\xc3\xa9", "a", "\r"}) {
+    d.Feed(seq, keys);
+    EXPECT_FALSE(d.Waiting()) << Hex(seq) << ": a complete key is given at once";
+  }
+  EXPECT_EQ(keys.size(), 7u);
+
+  struct Cut {
+    std::string bytes;
+    Keys expect;
+  };
+  for (const Cut& c : std::vector<Cut>{{"\x1b[", {0x1A00}},
+                                       {"\x1bO", {0x1800}},
+                                       {"\x1b[1;5", {}},
+                                       {"\xe2\x94", {}},
+                                       {"\x1b\x1b", {0x011B, 0x011B}},
+                                       {"\x1b\x1b[A", {0x011B, 0x4800}}}) {
+    EXPECT_EQ(Words(DecodeKeys(c.bytes)), Words(c.expect)) << Hex(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, BracketedPasteTypesCharactersAndDropsControls) {
+  CheckTable("paste",
+             {
+                 {"a path with a line end",
+                  "\x1b[200~C:\\TMP\r\n\x1b[201~",
+                  {0x2E43, 0x273A, 0x2B5C, 0x1454, 0x324D, 0x1950}},
+                 {"UTF-8 and a tab", "\x1b[200~\xc3\xa9\tx\x1b[201~", {0x0082, 0x2D78}},
+                 {"an escape sequence inside", "\x1b[200~a\x1b[Ab\x1b[201~", {0x1E61, 0x3062}},
+                 {"a lone escape inside",
+                  "\x1b[200~a\x1b"
+                  "b\x1b[201~",
+                  {0x1E61, 0x3062}},
+                 {"keys work again after it", "\r", {0x1C0D}},
+             });
+  KeyDecoder d;
+  Keys keys;
+  d.Feed("\x1b[200~ab", keys);
+  EXPECT_TRUE(d.InPaste());
+  EXPECT_FALSE(d.Waiting()) << "pasted text is typed as it comes";
+  EXPECT_EQ(keys.size(), 2u);
+  d.Feed("\x1b[201~", keys);
+  EXPECT_FALSE(d.InPaste());
+}
+
+TEST(KeyWordKnown, AcceptsKeysAndRefusesWhatNoKeyboardSends) {
+  for (std::uint16_t w : {0x1C0D, 0x011B, 0x0000, 0x4800, 0x7300, 0x2D00, 0x1E61, 0x0082, 0x0E7F})
+    EXPECT_TRUE(KeyWordKnown(w)) << std::hex << w;
+  for (std::uint16_t w : {0x0020, 0xEC00, 0xFFFF, 0x1E62, 0x0061, 0x0001})
+    EXPECT_FALSE(KeyWordKnown(w)) << std::hex << w;
+}
+
+}  // namespace
