@@ -113,7 +113,7 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, TmuxOptions optio
   std::string status_file = socket_ + ".status";
   std::string script = cmd + "; echo $? > " + ShellQuote(status_file);
   if (options.ThroughShell) script += "; printf 'PROMPT$ '; exec sleep 600";
-  std::string line = "tmux -u -L " + ShellQuote(socket_) + " -f " + ShellQuote(conf) +
+  std::string line = "tmux -u -S " + ShellQuote(socket_) + " -f " + ShellQuote(conf) +
                      " new-session -d -s " + target_ + " -x " + std::to_string(options.Columns) +
                      " -y " + std::to_string(options.Rows);
   if (!options.WorkDir.empty()) line += " -c " + ShellQuote(options.WorkDir);
@@ -125,13 +125,13 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, TmuxOptions optio
 }
 
 TmuxSession::~TmuxSession() {
-  RunCapture("tmux -L " + ShellQuote(socket_) + " kill-server 2>/dev/null");
+  RunCapture("tmux -S " + ShellQuote(socket_) + " kill-server 2>/dev/null");
   std::remove((socket_ + ".conf").c_str());
   std::remove((socket_ + ".status").c_str());
 }
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& args) {
-  std::string line = "tmux -L " + ShellQuote(socket_);
+  std::string line = "tmux -S " + ShellQuote(socket_);
   for (const auto& a : args) line += " " + ShellQuote(a);
   return RunCapture(line + " 2>/dev/null");
 }
