@@ -35,7 +35,7 @@ constexpr std::string_view kCp437Ascii =
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
     "aiounNao?--//!<>###|++++++|+++++"
     "++++-++++++++=+++++++++++++#####"
-    "aBGpSsutFOOd8fen=+><()/~o..#n2# ";
+    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
 
 static_assert(kCp437Ascii.size() == 256);
 

@@ -1,0 +1,255 @@
+// What the terminal device sends: colours, glyphs, and only the cells that
+// changed, read from the renderer as a capture sink.
+#include "screen/terminal_render.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screen/cp437.h"
+#include "screen/headless.h"
+#include "screen/plain.h"
+
+namespace {
+
+TerminalCaps Caps(bool utf8 = true, int colours = 256) {
+  TerminalCaps caps;
+  caps.Utf8 = utf8;
+  caps.Colours = colours;
+  return caps;
+}
+
+// The text a frame shows, escape sequences left out and a cursor move to
+// another row read as a line break.
+std::string Visible(const std::string& bytes) {
+  std::string s;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') {
+      if (bytes[i] != '\r' && bytes[i] != '\n') s.push_back(bytes[i]);
+      continue;
+    }
+    std::size_t j = i + 2;
+    while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) ++j;
+    if (j < bytes.size() && bytes[j] == 'H') s.push_back(' ');
+    i = j;
+  }
+  return s;
+}
+
+TEST(AttributeSgr, MapsDosColoursToAnsiOnes) {
+  struct Case {
+    std::uint8_t attr;
+    int colours;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {0x07, 256, "\x1b[0m"},          // the terminal's own colours
+      {0x87, 256, "\x1b[0;5m"},        // ... blinking
+      {0x70, 256, "\x1b[0;30;47m"},    // black on grey
+      {0x1F, 256, "\x1b[0;97;44m"},    // bright white on blue
+      {0x1E, 16, "\x1b[0;93;44m"},     // yellow (bright brown) on blue
+      {0x06, 8, "\x1b[0;33;40m"},      // brown
+      {0x4E, 8, "\x1b[0;1;33;41m"},    // bright with 8 colours: bold
+      {0x3C, 256, "\x1b[0;91;46m"},    // light red on cyan
+      {0x25, 256, "\x1b[0;35;42m"},    // magenta on green
+      {0xF0, 256, "\x1b[0;30;47;5m"},  // blink bit with a grey background
+      {0x70, 0, "\x1b[0;7m"},          // no colours: reverse video
+      {0x0F, 0, "\x1b[0;1m"},          // ... bright as bold
+      {0x87, 0, "\x1b[0;5m"},          // ... blink
+      {0x07, 0, "\x1b[0m"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AttributeSgr(c.attr, Caps(true, c.colours)), c.expect)
+        << std::hex << int(c.attr) << std::dec << " with " << c.colours << " colours";
+}
+
+TEST(Cp437, GlyphsStandInsAndTypedCharacters) {
+  struct Case {
+    std::uint8_t ch;
+    const char* utf8;
+    char ascii;
+  };
+  const Case cases[] = {
+      {0x00, " ", ' '},      {0x01, "\u263A", 'o'}, {0x0D, "\u266A", '#'}, {0x10, "\u25BA", '>'},
+      {0x1B, "\u2190", '<'}, {0x41, "A", 'A'},      {0x7F, "\u2302", '^'}, {0x80, "\u00C7", 'C'},
+      {0x82, "\u00E9", 'e'}, {0x9A, "\u00DC", 'U'}, {0xA5, "\u00D1", 'N'}, {0xB0, "\u2591", '#'},
+      {0xB3, "\u2502", '|'}, {0xBA, "\u2551", '|'}, {0xC4, "\u2500", '-'}, {0xC9, "\u2554", '+'},
+      {0xCD, "\u2550", '='}, {0xDB, "\u2588", '#'}, {0xE1, "\u00DF", 'B'}, {0xE3, "\u03C0", 'p'},
+      {0xF8, "\u00B0", 'o'}, {0xFB, "\u221A", 'v'}, {0xFF, "\u00A0", ' '},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    AppendUtf8(got, Cp437Glyph(c.ch));
+    EXPECT_EQ(got, c.utf8) << std::hex << int(c.ch);
+    EXPECT_EQ(Cp437AsciiStandIn(c.ch), c.ascii) << std::hex << int(c.ch);
+  }
+  for (int ch = 0; ch < 256; ++ch) {
+    EXPECT_GE(Cp437AsciiStandIn(static_cast<std::uint8_t>(ch)), 0x20) << ch;
+    EXPECT_LT(Cp437AsciiStandIn(static_cast<std::uint8_t>(ch)), 0x7F) << ch;
+    if (ch == 0) continue;  // shown as a blank, which types a space
+    const bool typeable = (ch >= 0x20 && ch < 0x7F) || ch >= 0x80;
+    EXPECT_EQ(UnicodeToCp437(Cp437Glyph(static_cast<std::uint8_t>(ch))), typeable ? ch : -1) << ch;
+  }
+  std::string four;
+  AppendUtf8(four, 0x1F600);
+  EXPECT_EQ(four, "\xF0\x9F\x98\x80");
+}
+
+TEST(CursorShapes, BecomeTheTerminalsOwnSequences) {
+  EXPECT_EQ(CursorShapeSequence(6, 7, CursorStyleKind::Decscusr), "\x1b[3 q");
+  EXPECT_EQ(CursorShapeSequence(5, 7, CursorStyleKind::Decscusr), "\x1b[1 q");
+  EXPECT_EQ(CursorShapeSequence(0, 7, CursorStyleKind::Decscusr), "\x1b[1 q");
+  EXPECT_EQ(CursorShapeSequence(6, 7, CursorStyleKind::Linux), "\x1b[?2c");
+  EXPECT_EQ(CursorShapeSequence(0, 7, CursorStyleKind::Linux), "\x1b[?6c");
+  EXPECT_EQ(CursorShapeSequence(0, 7, CursorStyleKind::None), "");
+  EXPECT_EQ(CursorShapeReset(CursorStyleKind::Decscusr), "\x1b[0 q");
+  EXPECT_TRUE(CursorShapeHidden(0x20, 0x00));
+  EXPECT_TRUE(CursorShapeHidden(7, 6));
+  EXPECT_FALSE(CursorShapeHidden(6, 7));
+}
+
+class Renderer : public testing::Test {
+ protected:
+  HeadlessScreen screen_;
+  FrameRenderer renderer_{Caps()};
+
+  void SetUp() override { renderer_.Resize(80, 25); }
+};
+
+TEST_F(Renderer, FirstFrameKeepsTheShellsLinesAndClearsThenSendsOnlyWhatIsNotBlank) {
+  ScreenWrite("Hello", 2, 3, 0x07);
+  const std::string first = renderer_.Frame();
+  // The shell's lines are scrolled up into the scroll-back, then the screen
+  // is cleared and only the non-blank cells are written.
+  EXPECT_EQ(first.find("\x1b[25;1H" + std::string(25, '\n')), first.find("\x1b[25;1H"));
+  EXPECT_NE(first.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(first.find("\x1b[2;3HHello"), std::string::npos);
+  EXPECT_EQ(Visible(first.substr(first.find("\x1b[2J"))), " Hello ");
+  EXPECT_EQ(first.find("\x1b[?1049h"), std::string::npos) << "never the alternate screen";
+  EXPECT_EQ(renderer_.Frame(), "") << "nothing changed, nothing sent";
+}
+
+TEST_F(Renderer, SendsOnlyTheCellsThatChanged) {
+  renderer_.Frame();
+  ScreenWrite("X", 5, 10, 0x07);
+  EXPECT_EQ(renderer_.Frame(), "\x1b[?25l\x1b[5;10HX\x1b[1;1H\x1b[?25h");
+  // Adjacent cells go in one run; an attribute change is sent once.
+  ScreenWrite("ab", 7, 1, 0x1F);
+  ScreenWrite("X", 5, 10, 0x07);  // unchanged: not sent again
+  EXPECT_EQ(renderer_.Frame(), "\x1b[?25l\x1b[7;1H\x1b[0;97;44mab\x1b[1;1H\x1b[?25h");
+  // The cursor alone.
+  CursorTo(20, 10);
+  EXPECT_EQ(renderer_.Frame(), "\x1b[?25l\x1b[10;20H\x1b[?25h");
+  // A hidden cursor is not shown again.
+  SetCursorShape(0x20, 0);
+  ScreenWrite("Y", 1, 1, 0x1F);
+  EXPECT_EQ(renderer_.Frame(), "\x1b[?25l\x1b[1;1HY");
+}
+
+TEST_F(Renderer, ShowsTheCursorShapeOnlyWhenItChanges) {
+  const std::string first = renderer_.Frame();
+  EXPECT_NE(first.find("\x1b[3 q"), std::string::npos);
+  CursorShapeBlock();
+  EXPECT_EQ(renderer_.Frame(), "\x1b[?25l\x1b[1 q\x1b[?25h");
+  CursorShapeFat();
+  EXPECT_EQ(renderer_.Frame(), "");
+}
+
+TEST_F(Renderer, RepaintsEverythingAfterClearWindowAndAfterAResize) {
+  ScreenWrite("keep", 3, 1, 0x07);
+  renderer_.Frame();
+  ClearWindow();
+  ScreenWrite("new", 1, 1, 0x07);
+  std::string frame = renderer_.Frame();
+  EXPECT_NE(frame.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_EQ(frame.find(std::string(25, '\n')), std::string::npos) << "only the first clear scrolls";
+  renderer_.Resize(100, 30);
+  frame = renderer_.Frame();
+  EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(frame.find("new"), std::string::npos);
+}
+
+TEST_F(Renderer, ShowsANoticeWhileTheTerminalIsTooSmallThenTheScreenAgain) {
+  ScreenWrite("wide", 22, 72, 0x07);
+  renderer_.Frame();
+  renderer_.Resize(70, 20);
+  const std::string notice = renderer_.Frame();
+  EXPECT_TRUE(renderer_.ShowingNotice());
+  EXPECT_NE(
+      Visible(notice).find("needs a terminal of at least 75 columns and 22 rows; this one has 70 "
+                           "columns and 20 rows"),
+      std::string::npos)
+      << Visible(notice);
+  EXPECT_EQ(notice.find("wide"), std::string::npos);
+  EXPECT_EQ(renderer_.Frame(), "") << "the same notice is not sent again";
+  renderer_.Resize(80, 24);  // large enough for the content
+  const std::string back = renderer_.Frame();
+  EXPECT_FALSE(renderer_.ShowingNotice());
+  EXPECT_NE(back.find("\x1b[22;72Hwide"), std::string::npos);
+}
+
+TEST_F(Renderer, AnEightyByTwentyFourTerminalShowsRowsOneToTwentyFour) {
+  renderer_.Resize(80, 24);
+  ScreenWrite("form", 20, 1, 0x07);
+  ScreenWrite("last", 24, 77, 0x07);
+  const std::string frame = renderer_.Frame();
+  EXPECT_FALSE(renderer_.ShowingNotice());
+  EXPECT_NE(frame.find("\x1b[24;77Hlast"), std::string::npos);
+}
+
+TEST_F(Renderer, FinalWritesTheRowsThatDidNotFitBelowTheOnesShown) {
+  renderer_.Resize(80, 24);
+  ScreenWrite("form", 3, 1, 0x07);
+  renderer_.Frame();
+  ScreenWrite("Nothing written to veldox.exe", 25, 10, 0x87);
+  // At exit the program gives no frame a chance to show the notice.
+  const std::string final = renderer_.Final();
+  EXPECT_EQ(final.substr(0, 9), "\x1b[24;1H\r\n");
+  EXPECT_NE(final.find("\x1b[0;5mNothing written to veldox.exe\x1b[0m\x1b[K"), std::string::npos);
+  EXPECT_EQ(Visible(final), "          Nothing written to veldox.exe");
+  EXPECT_EQ(final.substr(final.size() - 9), "\r\n\x1b[0m\x1b[J");
+}
+
+TEST_F(Renderer, FinalPutsThePromptBelowTheLastRowShown) {
+  ScreenWrite("message", 3, 1, 0x07);
+  renderer_.Frame();
+  EXPECT_EQ(renderer_.Final(), "\x1b[3;1H\r\n\x1b[0m\x1b[J");
+  EXPECT_EQ(renderer_.ExitRow(), 3);
+}
+
+TEST_F(Renderer, FinalAfterTheNoticeWritesTheWholeScreenAsLines) {
+  ScreenWrite("one", 1, 1, 0x07);
+  ScreenWrite("three", 3, 70, 0x07);
+  renderer_.Resize(40, 10);
+  renderer_.Frame();
+  ASSERT_TRUE(renderer_.ShowingNotice());
+  const std::string final = renderer_.Final();
+  EXPECT_NE(final.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(final.find("one\x1b[K\r\n\x1b[K\r\n"), std::string::npos);
+  EXPECT_NE(final.find(std::string(69, ' ') + "three\x1b[K\r\n"), std::string::npos);
+}
+
+TEST(RendererGlyphs, Cp437AsUtf8OrAsciiStandIns) {
+  HeadlessScreen screen;
+  ScreenWrite("\xC9\xCD\xBB\x82", 1, 1, 0x07);
+  FrameRenderer utf8(Caps(true));
+  utf8.Resize(80, 25);
+  EXPECT_NE(utf8.Frame().find("\u2554\u2550\u2557\u00E9"), std::string::npos);
+  FrameRenderer ascii(Caps(false));
+  ascii.Resize(80, 25);
+  const std::string frame = ascii.Frame();
+  EXPECT_NE(frame.find("+=+e"), std::string::npos);
+  for (unsigned char c : frame) EXPECT_LT(c, 0x80) << "a non-UTF-8 terminal gets ASCII only";
+}
+
+TEST(PlainScreenText, WritesTheNonBlankRowsWithTrailingBlanksCut) {
+  HeadlessScreen screen;
+  ScreenWrite("Too many paramters", 3, 1, 0x07);
+  ScreenWrite("Nothing written to x\xFF\x00  ", 25, 10, 0x87);
+  ScreenWrite("\xC9\x82", 5, 2, 0x07);
+  EXPECT_EQ(PlainScreenText(true),
+            "Too many paramters\n \u2554\u00E9\n         Nothing written to x\n");
+  EXPECT_EQ(PlainScreenText(false), "Too many paramters\n +e\n         Nothing written to x\n");
+}
+
+}  // namespace
