@@ -1,0 +1,184 @@
+// The terminal device on a real pseudo-terminal: raw mode, the key reports
+// it asks for, keys read through the decoder, and the terminal given back
+// on a normal close and on every signal that ends the program.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "screen/headless.h"
+#include "screen/terminal.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+class Pty : public testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    setenv("TERM", "xterm-256color", 1);
+    ScreenReset();
+  }
+  void TearDown() override {
+    close(master_);
+    close(slave_);
+  }
+
+  // What the program wrote, up to the first quiet 100 ms.
+  std::string Drain() {
+    std::string out;
+    char buf[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, 100) > 0) {
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+
+  void ExpectModesAsBefore() {
+    termios now{};
+    ASSERT_EQ(tcgetattr(slave_, &now), 0);
+    EXPECT_EQ(now.c_lflag, before_.c_lflag);
+    EXPECT_EQ(now.c_iflag, before_.c_iflag);
+    EXPECT_EQ(now.c_oflag, before_.c_oflag);
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+};
+
+const char* const kReset[] = {"\x1b[?2004l", "\x1b[?1036r", "\x1b[<u", "\x1b[>4m",
+                              "\x1b[0m",     "\x1b[?25h",   "\x1b[0 q"};
+
+TEST_F(Pty, RawModeKeyReportsKeysAndAFullRestoreOnClose) {
+  TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(TerminalDevice::Open(slave_, slave_, true), nullptr) << "one terminal device at a time";
+
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+  EXPECT_EQ(raw.c_lflag & (ISIG | ICANON | ECHO | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+  const std::string setup = Drain();
+  for (const char* s : {"\x1b[>4;1m", "\x1b[>1u", "\x1b[?1036s\x1b[?1036h", "\x1b[?2004h"})
+    EXPECT_NE(setup.find(s), std::string::npos) << "asks for " << s + 1;
+
+  // Keys that a cooked terminal would take for itself arrive as characters.
+  Type("\x03\x13\x11\x1a\x19\x16\x0f");
+  for (std::uint16_t expect : {0x2E03, 0x1F13, 0x1011, 0x2C1A, 0x1519, 0x2F16, 0x180F})
+    EXPECT_EQ(device->ReadKey(), expect);
+  Type("\x1b[A");
+  EXPECT_EQ(device->ReadKey(), 0x4800);
+  Type("\x1b");  // a lone Esc: the timeout decides
+  EXPECT_EQ(device->ReadKey(), 0x011B);
+  Type("\x1b[13;5u\x1b[27;5;13~\xc3\xa9");
+  EXPECT_EQ(device->ReadKey(), 0x1C0A);
+  EXPECT_EQ(device->ReadKey(), 0x1C0A);
+  EXPECT_EQ(device->ReadKey(), 0x0082);
+
+  ScreenWrite("\xC9\xCD hello", 2, 5, 0x1F);
+  device->Present();
+  const std::string frame = Drain();
+  EXPECT_NE(frame.find("\x1b[2;5H\x1b[0;97;44m\u2554\u2550 hello"), std::string::npos);
+  EXPECT_EQ(frame.find("\x1b[?1049h"), std::string::npos);
+
+  device->Tone(700);
+  device->Tone(700);
+  device->Tone(0);
+  device->Tone(440);
+  EXPECT_EQ(Drain(), "\a\a") << "one bell per tone";
+
+  device->Close();
+  const std::string end = Drain();
+  for (const char* s : kReset) EXPECT_NE(end.find(s), std::string::npos) << "gives back " << s + 1;
+  EXPECT_NE(end.find("\x1b[2;1H\r\n"), std::string::npos)
+      << "the prompt goes below the last row shown";
+  ExpectModesAsBefore();
+  device->Close();
+  EXPECT_EQ(Drain(), "") << "closing twice sends nothing";
+  delete device;
+}
+
+TEST_F(Pty, KeysWaitWhileTheNoticeCoversTheScreenExceptAWayOut) {
+  winsize small{};
+  small.ws_col = 40;
+  small.ws_row = 10;
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &small), 0);
+  TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+  ASSERT_NE(device, nullptr);
+  ScreenWrite("content", 20, 1, 0x07);
+  device->Present();
+  EXPECT_NE(Drain().find("this one has 40"), std::string::npos);
+  Type("abc\x1b[27u");
+  EXPECT_EQ(device->ReadKey(), 0x011B) << "typed keys are not given to a form the user cannot see";
+  device->Close();
+  ExpectModesAsBefore();
+  delete device;
+}
+
+TEST_F(Pty, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
+  struct Case {
+    int signo;
+    bool exits;  // exits with 128 + signo; otherwise dies of the signal
+  };
+  for (const Case c :
+       {Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGINT, true}, Case{SIGQUIT, false},
+        Case{SIGSEGV, false}, Case{SIGABRT, false}, Case{SIGBUS, false}, Case{SIGFPE, false}}) {
+    const ChildResult r = RunInChild([&] {
+      rlimit none{0, 0};
+      setrlimit(RLIMIT_CORE, &none);
+      TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+      if (device == nullptr) return 90;
+      ScreenWrite("shown", 4, 1, 0x07);
+      device->Present();
+      raise(c.signo);
+      return 91;
+    });
+    EXPECT_EQ(r.Exited, c.exits) << strsignal(c.signo) << ": " << Describe(r);
+    EXPECT_EQ(r.Status, c.exits ? 128 + c.signo : c.signo)
+        << strsignal(c.signo) << ": " << Describe(r);
+    const std::string out = Drain();
+    for (const char* s : kReset)
+      EXPECT_NE(out.find(s), std::string::npos) << strsignal(c.signo) << ": " << s + 1;
+    EXPECT_NE(out.find("\x1b[4;1H\r\n"), std::string::npos)
+        << strsignal(c.signo) << ": prompt below the rows shown";
+    ExpectModesAsBefore();
+    tcsetattr(slave_, TCSANOW, &before_);
+  }
+}
+
+TEST(TerminalCaps, FollowTheTerminfoEntryAndTheTermName) {
+  bool ctrlH = true;
+  TerminalCaps xterm = TerminalCapsFor("xterm-256color", true, -1, &ctrlH);
+  EXPECT_EQ(xterm.Colours, 256);
+  EXPECT_EQ(xterm.CursorStyle, CursorStyleKind::Decscusr);
+  TerminalCaps linux = TerminalCapsFor("linux", false, -1, &ctrlH);
+  EXPECT_EQ(linux.Colours, 8);
+  EXPECT_EQ(linux.CursorStyle, CursorStyleKind::Linux);
+  EXPECT_FALSE(linux.Utf8);
+  TerminalCaps vt220 = TerminalCapsFor("vt220", true, -1, &ctrlH);
+  EXPECT_LT(vt220.Colours, 8) << "no colours: reverse video";
+  EXPECT_EQ(vt220.CursorStyle, CursorStyleKind::None);
+  EXPECT_TRUE(ctrlH) << "vt220's entry says Backspace sends ^H";
+  TerminalCaps unknown = TerminalCapsFor("no-such-terminal", true, -1, &ctrlH);
+  EXPECT_EQ(unknown.Colours, 8);
+  EXPECT_FALSE(ctrlH);
+}
+
+}  // namespace
