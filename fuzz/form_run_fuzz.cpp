@@ -1,0 +1,272 @@
+// Runs forms of up to 20 random fields (pictures, positions, widths, option
+// words, attributes, variables of random capacity, window, delimiters, end
+// mode, read-only) over a random key stream on the headless screen. A run
+// ends when the form is left (then the form is run again from another start
+// field while keys remain) or when the keys run out.
+//
+// Checked throughout: the field chain stays whole and numbered, no Buffer
+// holds more than its picture, no variable holds more than its capacity or
+// is written past it, the current field is an enterable field of the form,
+// and every command is a known one.
+//
+// The field records are laid out here in reused storage, exactly as
+// FormAddField completes them, because the form module never releases what
+// it allocates and a fuzz run builds millions of forms.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "form/command_keys.h"
+#include "form/field_editor.h"
+#include "form/form.h"
+#include "form/form_run.h"
+#include "screen/headless.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr int kMaxFields = 20;
+constexpr int kCanaryBytes = 8;
+constexpr std::uint8_t kCanary = 0xA5;
+
+struct Input {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::uint8_t Byte() {
+    if (size == 0) return 0;
+    --size;
+    return *data++;
+  }
+  bool Empty() const { return size == 0; }
+};
+
+struct FieldStorage {
+  FormField record;
+  std::uint8_t prompt[1 + 8];
+  std::uint8_t picture[1 + 255];
+  std::uint8_t buffer[1 + 255];
+  std::uint8_t variable[1 + 255 + kCanaryBytes];
+  std::uint8_t capacity;
+};
+
+FieldStorage storage[kMaxFields];
+EntryForm form;
+
+[[noreturn]] void Fail() { __builtin_trap(); }
+void Check(bool ok) {
+  if (!ok) Fail();
+}
+
+[[noreturn]] void NoFatalErrors(int) { Fail(); }  // nothing here builds through the module
+
+void IgnoreMessage(EntryForm&, std::uint8_t, std::string_view) {}
+
+void CheckForm() {
+  std::uint16_t n = 0;
+  const FormField* prev = nullptr;
+  bool currentFound = form.CurrentField == nullptr;
+  for (const FormField* f = form.FirstField; f != nullptr; f = f->Next, ++n) {
+    Check(n < form.FieldCount && f->Number == n && f->Prev == prev);
+    Check(f->Width >= 1 && f->Width <= f->PictureLength());
+    Check(f->Buffer[0] <= f->PictureLength());
+    if (f == form.CurrentField) currentFound = true;
+    prev = f;
+  }
+  Check(n == form.FieldCount && form.LastField == prev && currentFound);
+  for (int i = 0; i < form.FieldCount; ++i) {
+    const FieldStorage& s = storage[i];
+    if (s.record.Convert != StringFieldConvert) continue;
+    Check(s.variable[0] <= s.capacity);
+    for (int k = 0; k < kCanaryBytes; ++k) Check(s.variable[1 + s.capacity + k] == kCanary);
+  }
+  Check(FormLastCommand <= CmdMouseSelect);
+}
+
+void CheckBeforeEdit(EntryForm& f) {
+  CheckForm();
+  Check(f.CurrentField != nullptr && !FieldSkipped(*f.CurrentField));
+  Check(f.CurrentNumber == f.CurrentField->Number);
+}
+
+// A flag field: its variable is one byte that CmdToggle flips; the field
+// shows blanks.
+void FlagConvert(FormField& field, bool store) {
+  if (!store) {
+    const StrRef buffer = field.BufferRef();
+    buffer.SetLength(field.PictureLength());
+    std::fill_n(buffer.Chars(), buffer.Length(), ' ');
+  }
+}
+
+constexpr std::string_view kPictureChars = "XXXXXXXX!9#AaLlx8Y-/:.$,cC *";
+
+constexpr std::uint16_t kKeys[] = {
+    0x1C0D, 0x1C0A, 0x011B, 0x4800, 0x5000, 0x4B00, 0x4D00, 0x4700, 0x4F00, 0x0F09, 0x0F00,
+    0x7300, 0x7400, 0x7500, 0x7700, 0x8400, 0x7600, 0x5300, 0x0E08, 0x5200, 0x3B00, 0x3C00,
+    0x3D00, 0x3E00, 0x4900, 0x5100, 0xEC00, 0xED00, 0xEE00, 0xEF00, 0x1910, 0x1312, 0x1519,
+    0x1414, 0x250B, 0x1011, 0x2004, 0x0000, 0x0D2B, 0x0C2D, 0x3920, 0x1E01, 0x2106, 0x1F13,
+};
+constexpr std::size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
+
+// Mouse event positions, one per mouse code in the key stream, in order.
+std::deque<std::pair<std::uint8_t, std::uint8_t>> mouseEvents;
+
+std::uint16_t FuzzReader() {
+  const std::uint16_t key = WaitKeyWord();
+  if ((key & 0xFF) == 0 && (key >> 8) >= 0xEC && (key >> 8) <= 0xEF && !mouseEvents.empty()) {
+    MouseEventColumn = mouseEvents.front().first;
+    MouseEventRow = mouseEvents.front().second;
+    mouseEvents.pop_front();
+  }
+  return key;
+}
+
+void BuildForm(Input& in) {
+  FormInit(form);
+  if (in.Byte() & 1) {
+    form.WindowLeft = in.Byte() % 20;
+    form.WindowTop = in.Byte() % 10;
+    form.WindowRight =
+        static_cast<std::uint8_t>(form.WindowLeft + 20 + in.Byte() % (60 - form.WindowLeft));
+    form.WindowBottom =
+        static_cast<std::uint8_t>(form.WindowTop + 5 + in.Byte() % (20 - form.WindowTop));
+    form.Framed = (in.Byte() & 1) != 0;
+  }
+  const std::uint8_t look = in.Byte();
+  if (look & 1) {
+    form.LeftDelimiter = '[';
+    form.RightDelimiter = ']';
+  }
+  form.BeepOnBadKey = (look & 2) != 0;
+  form.MessageHook = (look & 4) ? IgnoreMessage : nullptr;
+  form.BeforeEditHook = CheckBeforeEdit;
+  form.AfterEditHook = CheckBeforeEdit;
+  form.EndMode = in.Byte() % 4;  // 3: an unknown mode, which stays like EndStay
+
+  const int height = form.WindowBottom - form.WindowTop + 1;
+  const int width = form.WindowRight - form.WindowLeft + 1;
+  const int count = 1 + in.Byte() % kMaxFields;
+  for (int i = 0; i < count; ++i) {
+    FieldStorage& s = storage[i];
+    FormField& t = s.record;
+    t = FormField{};
+
+    const int length = 1 + in.Byte() % 60;
+    s.picture[0] = static_cast<std::uint8_t>(length);
+    for (int k = 1; k <= length; ++k)
+      s.picture[k] = kPictureChars[in.Byte() % kPictureChars.size()];
+    const std::string_view picture(reinterpret_cast<const char*>(s.picture + 1), length);
+    int w = in.Byte() % (length + 1);
+    if (w == 0 || w >= length) w = length;
+    w = std::min(w, width);
+
+    t.Number = static_cast<std::uint16_t>(i);
+    t.Prompt = s.prompt;
+    s.prompt[0] = in.Byte() % 9;
+    std::fill_n(s.prompt + 1, 8, 'p');
+    t.PromptRow = in.Byte() % 30;
+    t.PromptColumn = in.Byte() % 90;
+    t.Picture = s.picture;
+    t.Row = static_cast<std::uint16_t>(in.Byte() % (height + 1));
+    t.Column = static_cast<std::uint16_t>(in.Byte() % (width - w + 2));
+    t.Width = static_cast<std::uint8_t>(w);
+    t.PromptAttr = 0x07;
+    t.TextAttr = in.Byte();
+    t.EditAttr = in.Byte();
+    t.CtrlAttr = (in.Byte() & 1) ? t.EditAttr : 0x07;
+    t.PadChar = " ._*"[in.Byte() % 4];
+    t.Options = static_cast<std::uint16_t>(in.Byte() | in.Byte() << 8);
+    if (picture.find_first_of(".$,") != std::string_view::npos) t.Options |= OptNumeric;
+    t.Options2 = static_cast<std::uint16_t>(in.Byte() | in.Byte() << 8);
+    t.Buffer = s.buffer;
+    s.buffer[0] = 0;
+
+    const std::uint8_t kind = in.Byte();
+    if ((kind & 7) == 0) {  // an on/off field
+      t.Convert = FlagConvert;
+      t.Variable = s.variable;
+      s.variable[0] = kind >> 7;
+    } else {
+      s.capacity = static_cast<std::uint8_t>(1 + in.Byte() % 100);
+      t.Convert = StringFieldConvert;
+      t.Variable = s.variable;
+      t.VariableCapacity = s.capacity;
+      s.variable[0] = static_cast<std::uint8_t>(in.Byte() % (s.capacity + 1));
+      for (int k = 1; k <= s.capacity; ++k)
+        s.variable[k] = static_cast<std::uint8_t>(' ' + in.Byte() % 96);
+      std::fill_n(s.variable + 1 + s.capacity, kCanaryBytes, kCanary);
+    }
+
+    t.Prev = form.LastField;
+    if (form.FirstField == nullptr) {
+      form.FirstField = &t;
+    } else {
+      form.LastField->Next = &t;
+    }
+    form.LastField = &t;
+    ++form.FieldCount;
+  }
+}
+
+void PushKeys(Input& in, HeadlessDevice& device) {
+  mouseEvents.clear();
+  while (!in.Empty()) {
+    const std::uint8_t b = in.Byte();
+    std::uint16_t key;
+    if (b == 0x7F) {
+      key = static_cast<std::uint16_t>(in.Byte() | in.Byte() << 8);
+    } else if (b < 0x80) {
+      key = kKeys[b % kKeyCount];
+    } else {
+      key = CharKeyWord(static_cast<std::uint8_t>(b - 0x60));
+    }
+    if ((key & 0xFF) == 0 && (key >> 8) >= 0xEC && (key >> 8) <= 0xEF) {
+      mouseEvents.emplace_back(in.Byte() % 82, in.Byte() % 27);
+    }
+    device.PushKey(key);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FormExitRoutine = NoFatalErrors;
+  FormUnitInit();
+  // Commands without a default key, so that the stream can reach them.
+  FormAddCommand(CmdFormPageDown, 1, 0x3C00, 0);  // F2
+  FormAddCommand(CmdFormPageUp, 1, 0x3D00, 0);    // F3
+  FormAddCommand(CmdExit1, 1, 0x3E00, 0);         // F4
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input in{data, size};
+  HeadlessScreen screen;
+  const std::uint8_t setup = in.Byte();
+  FormInsertMode = setup & 1;
+  FormMouseEnabled = (setup & 2) != 0;
+  FormShowCtrlChars = (setup & 4) != 0;
+  FormKeyReader = FuzzReader;
+  const bool readOnly = (setup & 8) != 0;
+  std::uint16_t start = in.Byte();
+  BuildForm(in);
+  PushKeys(in, screen.Device());
+  try {
+    for (int run = 0; run < 4; ++run) {
+      const std::uint8_t result = FormRun(form, start, readOnly);
+      CheckForm();
+      Check(result <= CmdMouseSelect);
+      start = static_cast<std::uint16_t>(start * 7 + 3);
+    }
+  } catch (const HeadlessKeysExhausted&) {
+    CheckForm();
+  }
+  FormKeyReader = WaitKeyWord;
+  MouseEventColumn = MouseEventRow = 0;
+  return 0;
+}
