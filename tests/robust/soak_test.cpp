@@ -210,7 +210,7 @@ TEST(Soak, TenThousandRandomKeysNeverCrashAndWriteOnlyOnAccept) {
   TempDir dir;
   const std::string target = dir.File("veldox.exe");
   const FileState original = robust::PlantTarget(target);
-  int keysSent = 0, accepts = 0, abandons = 0;
+  int keysSent = 0, accepts = 0, abandons = 0, rewrites = 0;
 
   for (int round = 1; round <= kRounds; ++round) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
@@ -274,6 +274,7 @@ TEST(Soak, TenThousandRandomKeysNeverCrashAndWriteOnlyOnAccept) {
     const FileState after = FileState::Of(target);
     if (end.Accept) {
       ++accepts;
+      if (after.Bytes != start.Bytes) ++rewrites;
       EXPECT_EQ(robust::BlockProblems(original.Bytes, after.Bytes), "");
     } else {
       ++abandons;
@@ -282,9 +283,14 @@ TEST(Soak, TenThousandRandomKeysNeverCrashAndWriteOnlyOnAccept) {
     }
     if (HasFatalFailure() || HasFailure()) break;
   }
-  std::printf("soak: %d keys in %d rounds, %d accepted, %d abandoned\n", keysSent, kRounds, accepts,
-              abandons);
+  std::printf("soak: %d keys in %d rounds, %d accepted (%d changed the block), %d abandoned\n",
+              keysSent, kRounds, accepts, rewrites, abandons);
   EXPECT_GE(keysSent, kTotalKeys);
+  // The random keys do edit: accepts that never change the block would mean
+  // that the keys did not reach the form.
+  if (accepts > 0) {
+    EXPECT_GT(rewrites, 0);
+  }
 }
 
 }  // namespace
