@@ -8,18 +8,19 @@
 
 #include "installer/settings_block.h"
 #include "tests/support/files.h"
+#include "tests/support/run_installer.h"
 #include "tests/support/tmux.h"
 
 namespace {
-
-const std::string kBinary = VELDOX_BINARY_DIR "/veldox-install";
 
 // An MZ-style file: a header, filler, and (unless blockAt < 0) the installer's
 // default block at blockAt, cut to `keep` bytes of it when given.
 std::vector<std::uint8_t> MakeTarget(long blockAt, std::size_t total, std::size_t keep = 646) {
   std::vector<std::uint8_t> bytes(total, 0x90);
-  bytes[0] = 'M';
-  bytes[1] = 'Z';
+  if (total >= 2) {
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+  }
   if (blockAt >= 0) {
     SettingsBlock block = Settings;
     std::memcpy(bytes.data() + blockAt, &block, std::min(keep, total - blockAt));
@@ -27,19 +28,21 @@ std::vector<std::uint8_t> MakeTarget(long blockAt, std::size_t total, std::size_
   return bytes;
 }
 
-struct Run {
+struct PlainRun {
   std::string Out;
   std::string Err;
   int Status;
 };
 
-Run RunPlain(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string cmd = "cd " + ShellQuote(dir.Path()) + " && " + ShellQuote(kBinary);
-  for (const auto& a : args) cmd += " " + ShellQuote(a);
+PlainRun RunPlain(const TempDir& dir, const std::vector<std::string>& args) {
+  std::string cmd = "cd " + ShellQuote(dir.Path()) + " && " + InstallerCommandLine(args);
   std::string err = dir.File("stderr.txt");
   cmd += " </dev/null 2>" + ShellQuote(err);
-  Run r;
-  r.Out = RunCapture("timeout 10 sh -c " + ShellQuote(cmd), &r.Status);
+  PlainRun r;
+  r.Out = RunCapture("timeout " +
+                         std::to_string(InstallerTimeout(std::chrono::seconds(10)).count() / 1000) +
+                         " sh -c " + ShellQuote(cmd),
+                     &r.Status);
   auto e = ReadBytes(err);
   r.Err.assign(e.begin(), e.end());
   std::remove(err.c_str());
@@ -68,7 +71,7 @@ TEST_P(DriverPlainOutput, ReportsItsMessageAndStatusAndLeavesTheFileAlone) {
     WriteBytes(path, before);
     SetFileMtime(path, 1000000000);  // 2001-09-09
   }
-  Run r = RunPlain(dir, c.Args);
+  PlainRun r = RunPlain(dir, c.Args);
   EXPECT_EQ(r.Status, c.Status) << r.Out << r.Err;
   EXPECT_NE(r.Out.find(c.Message), std::string::npos) << "output: " << r.Out;
   EXPECT_EQ(r.Out.find('\x1b'), std::string::npos) << "plain output has no escape codes";
@@ -101,12 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DriverPlain, HelpAndVersionNeedNoTarget) {
   TempDir dir;
-  Run help = RunPlain(dir, {"--help"});
+  PlainRun help = RunPlain(dir, {"--help"});
   EXPECT_EQ(help.Status, 0);
   EXPECT_NE(help.Out.find("usage: veldox-install [target]"), std::string::npos);
-  Run h = RunPlain(dir, {"-h"});
+  PlainRun h = RunPlain(dir, {"-h"});
   EXPECT_EQ(h.Out, help.Out);
-  Run v = RunPlain(dir, {"--version"});
+  PlainRun v = RunPlain(dir, {"--version"});
   EXPECT_EQ(v.Status, 0);
   EXPECT_EQ(v.Out.rfind("veldox-install ", 0), 0u) << v.Out;
 }
@@ -114,7 +117,7 @@ TEST(DriverPlain, HelpAndVersionNeedNoTarget) {
 TEST(DriverPlain, AFileNamedLikeAnOptionIsStillATarget) {
   TempDir dir;
   WriteBytes(dir.File("--help"), MakeTarget(-1, 3000));
-  Run r = RunPlain(dir, {"./--help"});
+  PlainRun r = RunPlain(dir, {"./--help"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Out.find("Clone error during initialization"), std::string::npos) << r.Out;
 }
@@ -125,7 +128,7 @@ TEST(DriverPlain, WithoutAKeyboardTheFormIsRefusedAndNothingWritten) {
   auto before = MakeTarget(1024, 4096);
   WriteBytes(path, before);
   SetFileMtime(path, 1000000000);
-  Run r = RunPlain(dir, {});
+  PlainRun r = RunPlain(dir, {});
   EXPECT_EQ(r.Status, 3) << r.Out << r.Err;
   EXPECT_FALSE(r.Err.empty()) << "the refusal is explained on standard error";
   EXPECT_EQ(ReadBytes(path), before);
@@ -137,8 +140,8 @@ TEST(DriverTerminal, TooManyParametersOnRowThreeOfAClearedScreen) {
   TmuxOptions o;
   o.WorkDir = dir.Path();
   o.ThroughShell = true;
-  TmuxSession t({kBinary, "one", "two"}, o);
-  ASSERT_TRUE(t.WaitExit()) << "the program did not end";
+  TmuxSession t(InstallerCommand({"one", "two"}), o);
+  ASSERT_TRUE(t.WaitExit(InstallerTimeout(std::chrono::seconds(10)))) << "the program did not end";
   EXPECT_EQ(t.ExitStatus(), 2);
   ASSERT_TRUE(t.WaitForText("PROMPT$"));
   auto lines = t.Lines();
@@ -157,10 +160,14 @@ TEST(DriverTerminal, CloneErrorOnRowThree) {
   TempDir dir;
   TmuxOptions o;
   o.WorkDir = dir.Path();
-  TmuxSession t({kBinary, "missing.exe"}, o);
-  ASSERT_TRUE(t.WaitExit());
+  o.ThroughShell = true;
+  TmuxSession t(InstallerCommand({"missing.exe"}), o);
+  ASSERT_TRUE(t.WaitExit(InstallerTimeout(std::chrono::seconds(10))));
   EXPECT_EQ(t.ExitStatus(), 1);
-  EXPECT_EQ(t.Line(3).rfind("Clone error during initialization", 0), 0u) << t.Line(3);
+  auto lines = t.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2].rfind("Clone error during initialization", 0), 0u)
+      << lines[0] << "/" << lines[1] << "/" << lines[2];
 }
 
 }  // namespace
