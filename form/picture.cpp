@@ -310,9 +310,9 @@ std::uint8_t PictureFirstMisfit(std::string_view picture, std::string_view text)
 void PictureMerge(std::string_view picture, std::string_view value, StrRef result,
                   std::uint16_t options) {
   picture = Clamp(picture);
-  // value may view result's characters, which are about to be overwritten.
-  ShortString<255> valueCopy(value);
-  const std::string_view v = valueCopy.View();
+  // value may view result's characters: the whole merge works in out and
+  // result is written only at the end.
+  const std::string_view v = value;
 
   Work out;
   std::memcpy(out.chars, picture.data(), picture.size());
