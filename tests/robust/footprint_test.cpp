@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -137,6 +138,8 @@ struct Ending {
   const char* Shows;              // text on the screen at the end
   bool Written;                   // the block is rewritten
 };
+
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.Name; }
 
 class Footprint : public ::testing::TestWithParam<Ending> {};
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -80,6 +81,8 @@ struct Interrupt {
   const char* Name;
   int Signo;
 };
+
+void PrintTo(const Interrupt& c, std::ostream* os) { *os << c.Name; }
 
 class InterruptedRun : public ::testing::TestWithParam<Interrupt> {};
 
