@@ -20,19 +20,33 @@ extern std::uint8_t KeyCtrlFold;
 
 enum KeyMatch : std::uint8_t { KeyMatchNone = 0, KeyMatchPartial = 1, KeyMatchFull = 2 };
 
-// Looks up the count key bytes in table. On a full match command is the bound
-// code; entryPos is the offset of the matching entry.
+// Looks up the count key bytes in table; the first entry in table order that
+// agrees with them decides. Full: the entry's key bytes are exactly keys and
+// command is its code. Partial: one is a proper prefix of the other. entryPos
+// is the offset of the deciding entry (of the last one examined on None).
+// Pre: count >= 1; table holds its end marker inside its storage.
 KeyMatch KeyCommandMatch(const std::uint8_t* table, const std::uint8_t* keys, std::uint16_t count,
                          std::uint8_t& command, std::uint16_t& entryPos);
 
+// The control code of a letter of either case or of '[', '\\', ']', '^', '_';
+// every other character unchanged.
 char ToCtrlChar(char c);
 
-// Reads keys through reader until they form a bound sequence or cannot begin
-// one; lastKey is the last key word exactly as the reader returned it.
+// Reads keys through reader until they form a sequence of table or cannot
+// begin one, and returns its command: CmdChar for a single unmatched key of
+// character 32..126 or 128..255, CmdNone for any other unmatched sequence.
+// lastKey is the last key word exactly as the reader returned it (unfolded).
+// At most 6 key bytes are read; a sequence that would need more is CmdNone.
 std::uint8_t KeyCommandRead(const std::uint8_t* table, KeyReader reader, std::uint16_t& lastKey);
 
+// Binds the sequence of keyCount (1 or 2) key words to command, 0 unbinding
+// it. A bound sequence keeps its entry; a new one takes the first free slot of
+// its size or goes behind the last entry. Returns false, table unchanged, for
+// a bad keyCount, a sequence that is a prefix of a bound one or has one as
+// prefix, or no room left for the entry and the end marker.
 bool KeyCommandAdd(std::uint8_t* table, std::uint16_t tableSize, std::uint8_t command,
                    std::uint8_t keyCount, std::uint16_t key1, std::uint16_t key2);
 
+// KeyCommandAdd on FormKeyTable. Callers change bindings before running a form.
 bool FormAddCommand(std::uint8_t command, std::uint8_t keyCount, std::uint16_t key1,
                     std::uint16_t key2);

@@ -27,16 +27,19 @@ EditableMap PictureMap(std::string_view picture);
 char PictureConvertChar(char pictureChar, char& ch);
 
 // Whether ch may stand at a position of pictureChar; with convert, ch is
-// converted first (in place).
+// converted first (in place). A literal accepts nothing.
 bool PictureCharFits(char pictureChar, char& ch, bool convert);
 
-// The 1-based position of the first character of text that does not fit its
-// picture position, 0 when all fit.
+// The first editable position (1-based) whose character of text its picture
+// character does not accept, tested without conversion; 0 when all fit. text
+// should have the picture's length; a missing character is tested as a blank.
 std::uint8_t PictureFirstMisfit(std::string_view picture, std::string_view text);
 
-// Lays value into picture and stores the outcome in result. value may view
-// result's own characters; result length = picture length (cut to result
-// capacity).
+// Lays value into picture and stores the outcome in result: the plain form
+// (left-aligned, right-aligned with OptNumeric in options) converts each
+// character by its position; a picture holding '.', '$', ',', 'c' or 'C' takes
+// the numeric form. value may view result's own characters; result length =
+// picture length (cut to result capacity).
 void PictureMerge(std::string_view picture, std::string_view value, StrRef result,
                   std::uint16_t options);
 
