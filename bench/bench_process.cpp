@@ -24,16 +24,16 @@ extern char** environ;
 
 namespace {
 
-// The environment of the parent with LC_ALL=C (and TERM, when given) put in
-// place of any earlier value.
-std::vector<std::string> ChildEnvironment(const std::string& term) {
+// The environment of the parent with LC_ALL set to locale (and TERM, when
+// given) in place of any earlier value.
+std::vector<std::string> ChildEnvironment(const std::string& term, const std::string& locale) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "LC_ALL=", 7) == 0) continue;
     if (!term.empty() && std::strncmp(*e, "TERM=", 5) == 0) continue;
     env.emplace_back(*e);
   }
-  env.emplace_back("LC_ALL=C");
+  env.push_back("LC_ALL=" + locale);
   if (!term.empty()) env.push_back("TERM=" + term);
   return env;
 }
@@ -55,7 +55,7 @@ double MonotonicSeconds() {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv) {
   std::vector<std::string> args = argv;
-  std::vector<std::string> env = ChildEnvironment("");
+  std::vector<std::string> env = ChildEnvironment("", "C");
   std::vector<char*> argp = Pointers(args);
   std::vector<char*> envp = Pointers(env);
 
@@ -98,7 +98,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
 PtyChild::PtyChild(const std::vector<std::string>& argv, const std::string& term,
                    const std::string& cwd) {
   std::vector<std::string> args = argv;
-  std::vector<std::string> env = ChildEnvironment(term);
+  std::vector<std::string> env = ChildEnvironment(term, "C.UTF-8");
   std::vector<char*> argp = Pointers(args);
   std::vector<char*> envp = Pointers(env);
   winsize size{};

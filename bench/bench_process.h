@@ -22,7 +22,8 @@ struct ProcessResult {
 // standard input and standard error on /dev/null.
 ProcessResult RunProcess(const std::vector<std::string>& argv);
 
-// A child on the slave side of a pseudo-terminal of 80x25, with TERM set.
+// A child on the slave side of a pseudo-terminal of 80x25, with TERM set and
+// LC_ALL=C.UTF-8.
 // The parent reads what the child writes to the terminal and types keys.
 class PtyChild {
  public:
