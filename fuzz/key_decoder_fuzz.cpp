@@ -1,0 +1,53 @@
+// Random terminal bytes through the key decoder.
+//
+// Input: one options byte (bit 0 UTF-8, bit 1 Backspace is ^H), one byte
+// giving the size of the reads (1 to 16 bytes; the escape timeout expires
+// between reads), then the bytes. Checks: every key word is one a terminal
+// could mean; a timeout with nothing held yields nothing; after the timeout
+// the decoder holds nothing, and a following key is given at once and alone.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "screen/key_decoder.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  KeyDecoderOptions options;
+  options.Utf8 = (data[0] & 1) != 0;
+  options.BackspaceIsCtrlH = (data[0] & 2) != 0;
+  const std::size_t chunk = 1 + data[1] % 16;
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+
+  KeyDecoder whole(options);
+  std::vector<std::uint16_t> keys;
+  for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+    whole.Feed(bytes.substr(at, chunk), keys);
+    const bool waiting = whole.Waiting();
+    const std::size_t before = keys.size();
+    whole.Expire(keys);
+    Check(!whole.Waiting());
+    Check(waiting || keys.size() == before);
+  }
+  for (std::uint16_t key : keys) Check(KeyWordKnown(key));
+
+  if (!whole.InPaste()) {
+    std::vector<std::uint16_t> next;
+    whole.Feed("\x1b[A", next);
+    Check(next.size() == 1 && next[0] == 0x4800 && !whole.Waiting());
+    next.clear();
+    whole.Feed("a", next);
+    Check(next.size() == 1 && next[0] == 0x1E61 && !whole.Waiting());
+  }
+  return 0;
+}
