@@ -8,6 +8,7 @@
 #include <string>
 
 DosWriteFunction DosSystemWrite = ::write;
+DosSyncFunction DosSystemSync = ::fsync;
 
 std::uint16_t DosErrorFromErrno(int err) {
   switch (err) {
@@ -41,6 +42,9 @@ std::uint16_t DosErrorFromErrno(int err) {
       return DosErrSeek;
     case EBUSY:
       return DosErrSharing;
+    case ENOSPC:
+    case EDQUOT:
+      return DosErrDiskFull;
     default:
       return DosErrGeneralFailure;
   }
@@ -236,7 +240,7 @@ std::uint16_t DosClose(DosFile& file) {
 
   // A DOS close commits the file's data and its directory entry.
   if (file.Written || file.StampPending) {
-    if (::fsync(file.Fd) != 0) {
+    if (DosSystemSync(file.Fd) != 0) {
       int err = errno;
       // EINVAL/ENOTSUP: the file system offers no commit; nothing was lost.
       if (err != EINVAL && err != ENOTSUP)

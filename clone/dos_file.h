@@ -29,6 +29,7 @@ constexpr std::uint16_t DosErrWriteFault = 29;      // EIO while writing or comm
 constexpr std::uint16_t DosErrReadFault = 30;       // EIO while reading
 constexpr std::uint16_t DosErrGeneralFailure = 31;  // anything else
 constexpr std::uint16_t DosErrSharing = 32;         // EBUSY
+constexpr std::uint16_t DosErrDiskFull = 39;        // ENOSPC, EDQUOT found by the commit at close
 
 // An open file. Default-constructed it is closed.
 // Invariant: Fd >= 0 exactly while the file is open.
@@ -84,7 +85,10 @@ bool DosUnpackStamp(std::uint32_t stamp, std::tm& local);
 // The current local time, packed.
 std::uint32_t DosNowStamp();
 
-// Test seam: the system write used by DosWrite, so that tests can make a
-// write fail part way. Defaults to ::write.
+// Test seams: the system write used by DosWrite and the commit used by
+// DosClose, so that tests can make a write fail part way or a commit fail.
+// Default to ::write and ::fsync.
 using DosWriteFunction = ssize_t (*)(int fd, const void* buffer, std::size_t count);
 extern DosWriteFunction DosSystemWrite;
+using DosSyncFunction = int (*)(int fd);
+extern DosSyncFunction DosSystemSync;

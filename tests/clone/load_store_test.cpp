@@ -1,4 +1,5 @@
 // Reading and writing the block in place, and the date stamp at close.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,53 @@ TEST_F(CloneFileTest, FailingWritesThroughTheFileLayer) {
     std::vector<std::uint8_t> expected = Pattern(5000);
     std::fill_n(expected.begin() + 1000, c.Written, 'w');
     EXPECT_EQ(ReadBytes(path_), expected) << c.Name;
+  }
+}
+
+// A DOS close commits: when the commit fails the close says so (a store that
+// never reached the disk must not look done), and the file is closed anyway.
+int gSyncCalls = 0;
+int SyncIoError(int) {
+  ++gSyncCalls;
+  errno = EIO;
+  return -1;
+}
+int SyncNoSpace(int) {
+  ++gSyncCalls;
+  errno = ENOSPC;
+  return -1;
+}
+
+TEST_F(CloneFileTest, CloseReportsAFailedCommit) {
+  struct Case {
+    const char* Name;
+    DosSyncFunction Sync;
+    std::uint8_t Mode;
+    bool Store;
+    std::uint16_t Error;
+    int Syncs;
+  };
+  const Case cases[] = {
+      {"commit fails with EIO after a store", SyncIoError, CloneDateSystem, true, DosErrWriteFault,
+       1},
+      {"commit finds the disk full", SyncNoSpace, CloneDateSystem, true, DosErrDiskFull, 1},
+      {"a new stamp is committed too", SyncIoError, CloneDateToday, false, DosErrWriteFault, 1},
+      {"nothing to commit", SyncIoError, CloneDateSystem, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    CloneDateMode = c.Mode;
+    Open();
+    const int fd = file_.File.Fd;
+    std::vector<std::uint8_t> block(646, 's');
+    if (c.Store) CloneStore(file_, 100, block.data(), 646);
+    gSyncCalls = 0;
+    DosSystemSync = c.Sync;
+    CloneClose(file_);
+    DosSystemSync = ::fsync;
+    EXPECT_EQ(CloneError, c.Error) << c.Name;
+    EXPECT_EQ(gSyncCalls, c.Syncs) << c.Name;
+    EXPECT_EQ(file_.File.Fd, -1) << c.Name;
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << c.Name << ": the descriptor was left open";
   }
 }
 
