@@ -66,7 +66,7 @@ InstallerRun RunOn(const std::string& target, bool asNobody) {
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
-        execv(args[0], args.data());
+        execvp(args[0], args.data());
         return 127;
       },
       InstallerTimeout(std::chrono::seconds(10)), asNobody);
