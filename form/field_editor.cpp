@@ -148,12 +148,16 @@ void FieldEditor::ScanPicture() {
   }
   // The '$' and ',' positions belong to the text (alignment moves digits
   // through them) but the cursor starts after as many positions as there
-  // are symbols.
+  // are symbols, and on one it can type into: with a literal among the
+  // first positions, F would otherwise be that literal, and the first
+  // character typed after ClearField would overwrite it.
   N -= symbols;
-  if (N > 0)
+  if (N > 0) {
     F += symbols;
-  else
+    while (F < E && !Editable(F)) ++F;
+  } else {
     F = E = N = 0;
+  }
 }
 
 void FieldEditor::RestoreText() {

@@ -418,20 +418,34 @@ TEST_F(EditorTable, Segments) {
   });
 }
 
-// Moving past the end of the text where a literal follows used to leave the
-// cursor on the literal, and typing or deleting there shifted or blanked it.
+// The cursor used to come to rest on a literal: moving past the end of the
+// text where a literal follows, or starting a numeric picture whose F (first
+// position plus the number of '$' and ',') is a literal. Typing or deleting
+// there shifted or blanked the literal.
 TEST_F(EditorTable, CursorNeverRestsOnALiteral) {
   const char* p = "XX-XX";
   Check({
       {"word right past the text", p, "ab", kDefault, 0, 0, {kCtrlRight}, kEditing, 4, "ab-"},
       {"then delete to end", p, "ab", kDefault, 0, 0, {kCtrlRight, kCtrlEnd}, kEditing, 4, "ab-"},
       {"then type", p, "ab", kDefault, 0, 0, Keys{kCtrlRight} + Text("x"), kEditing, 5, "ab-x"},
+      {"a literal among the first positions of a numeric picture", "9-9,999", "",
+       kDefault | OptClearOnChar, 0, 0, Text("5"), kEditing, 4, " -5"},
   });
 }
 
 TEST_F(EditorTable, NumericAlignment) {
   Check({
       {"entry aligns both parts", "999.99", "1  .5 ", kDefault, 0, 0, {}, kEditing, 1, "  1.50"},
+      {"an empty integer part becomes 0",
+       "999.99",
+       "   .5 ",
+       kDefault,
+       0,
+       0,
+       {},
+       kEditing,
+       1,
+       "  0.50"},
       {"decimal char right-aligns and jumps", "999.99", "", kDefault, 0, 0, Text("12."), kEditing,
        5, " 12.00"},
       {"crossing the point right aligns the integer",
