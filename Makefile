@@ -53,7 +53,8 @@ fuzz-smoke:
 # The end-to-end tests (label e2e) start the program under valgrind (see
 # tests/support/run_installer.h); its reports with errors are shown on failure.
 memcheck: build
-	@rm -rf $(BUILD)/memcheck && mkdir -p $(BUILD)/memcheck
+	@# Writable by all: some tests run the program as the user nobody.
+	@rm -rf $(BUILD)/memcheck && mkdir -p -m 1777 $(BUILD)/memcheck
 	VELDOX_MEMCHECK=1 VELDOX_MEMCHECK_LOGS=$(abspath $(BUILD))/memcheck \
 	  ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -L e2e -j $(JOBS) \
 	  || { grep -l 'ERROR SUMMARY: [1-9]' $(BUILD)/memcheck/*.log 2>/dev/null | xargs -r cat; exit 1; }

@@ -8,7 +8,10 @@
 // holds a well-formed block and nothing outside the block has changed.
 //
 // The seed is printed; VELDOX_SOAK_SEED=<n> replays a run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/robust/robust_support.h"
@@ -195,6 +199,47 @@ std::string Hex(const Bytes& b) {
   return s;
 }
 
+// Watches the input queue of the pane's terminal: the bytes sent that the
+// program has not read yet.
+//
+// The soak waits for the queue to empty before it sends the next batch. A
+// terminal tells a lone Esc from the start of a sequence only by the time
+// until the next byte; a queue that overflows makes tmux write a batch in
+// pieces, and a piece that ends just after an ESC is then, rightly, an Esc
+// key that the soak never meant to send.
+class InputQueue {
+ public:
+  explicit InputQueue(TmuxSession& t) {
+    std::string tty = t.Tmux({"display", "-p", "#{pane_tty}"});
+    while (!tty.empty() && (tty.back() == '\n' || tty.back() == ' ')) tty.pop_back();
+    fd_ = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  }
+  ~InputQueue() {
+    if (fd_ >= 0) close(fd_);
+  }
+  InputQueue(const InputQueue&) = delete;
+  InputQueue& operator=(const InputQueue&) = delete;
+  bool Open() const { return fd_ >= 0; }
+
+  // Pre: Open(). Waits until nothing is queued twice in a row, a few
+  // milliseconds apart (tmux may still hold bytes it has not written).
+  bool WaitDrained(std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    int empty = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      int queued = 0;
+      if (ioctl(fd_, FIONREAD, &queued) != 0) return false;
+      empty = queued == 0 ? empty + 1 : 0;
+      if (empty == 2) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 std::uint32_t SoakSeed() {
   if (const char* s = std::getenv("VELDOX_SOAK_SEED"))
     return static_cast<std::uint32_t>(std::strtoul(s, nullptr, 0));
@@ -221,6 +266,8 @@ TEST(Soak, TenThousandRandomKeysNeverCrashAndWriteOnlyOnAccept) {
     ASSERT_TRUE(t.WaitForText("VELDOX INSTALLATION PROGRAM", InstallerTimeout(10s)))
         << robust::Screen(t);
 
+    InputQueue queue(t);
+    ASSERT_TRUE(queue.Open()) << "cannot watch the pane's terminal";
     const int keysThisRound = kTotalKeys / kRounds;
     int sent = 0;
     bool resized = false;
@@ -232,6 +279,9 @@ TEST(Soak, TenThousandRandomKeysNeverCrashAndWriteOnlyOnAccept) {
         Bytes k = gen.Key();
         batch.insert(batch.end(), k.begin(), k.end());
       }
+      ASSERT_TRUE(queue.WaitDrained(InstallerTimeout(10s)))
+          << "the program stopped reading its keys\n"
+          << robust::Screen(t);
       t.SendBytes(batch);
       lastBatch = batch;
       int extra = gen.Pick(0, 99);

@@ -1,5 +1,7 @@
 #include "tests/support/run_installer.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -15,6 +17,22 @@ std::string MemcheckLogFolder() {
   return "/tmp";
 }
 
+// The full path of valgrind, so that callers may start the command with
+// execv as well as through a shell; the bare name when it is not on PATH
+// (starting it then fails visibly).
+std::string ValgrindPath() {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path && *path ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    auto colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    std::string candidate = (dir.empty() ? "." : dir) + "/valgrind";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "valgrind";
+}
+
 }  // namespace
 
 bool UnderMemcheck() {
@@ -25,7 +43,7 @@ bool UnderMemcheck() {
 std::vector<std::string> InstallerCommand(const std::vector<std::string>& args) {
   std::vector<std::string> argv;
   if (UnderMemcheck()) {
-    argv = {"valgrind", "--error-exitcode=" + std::to_string(kMemcheckErrorStatus),
+    argv = {ValgrindPath(), "--error-exitcode=" + std::to_string(kMemcheckErrorStatus),
             "--leak-check=full", "--errors-for-leak-kinds=definite",
             "--log-file=" + MemcheckLogFolder() + "/memcheck.%p.log"};
   }

@@ -7,6 +7,8 @@
 // that checks the status fails. Valgrind's report goes to a log file (never to
 // the terminal the program draws on, never to the folders the test watches):
 // $VELDOX_MEMCHECK_LOGS/memcheck.<pid>.log, or $TMPDIR (else /tmp) when unset.
+// That folder must be writable by every user a test runs the program as
+// (some tests run it as nobody).
 #pragma once
 
 #include <chrono>
