@@ -1,0 +1,352 @@
+// The installer's form end to end: the built program in tmux on real target
+// files made by make-target; the test types with send-keys, reads the screen
+// with capture-pane, and then checks the target's bytes and date stamp.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+const std::string kBinary = VELDOX_BINARY_DIR "/veldox-install";
+const std::string kMakeTarget = VELDOX_BINARY_DIR "/make-target";
+constexpr std::size_t kBlockAt = 8192;          // make-target's default offset
+constexpr std::int64_t kOldStamp = 1000000000;  // 2001-09-09, an even second
+
+// The members in storage order; each is an 80-byte slot from offset 6.
+enum Member { List, Temp, Arc, Lzh, Zip, Zoo, Pak, Macro };
+std::size_t SlotOf(Member m) { return kBlockAt + 6 + 80 * static_cast<std::size_t>(m); }
+
+std::string MemberValue(const std::vector<std::uint8_t>& bytes, Member m) {
+  const std::size_t at = SlotOf(m);
+  return std::string(bytes.begin() + at + 1, bytes.begin() + at + 1 + bytes[at]);
+}
+
+// bytes with the value stored in m's slot as the installer stores it: the
+// length byte and the characters; the rest of the slot stays as it was.
+std::vector<std::uint8_t> WithMember(std::vector<std::uint8_t> bytes, Member m,
+                                     const std::string& value) {
+  const std::size_t at = SlotOf(m);
+  bytes[at] = static_cast<std::uint8_t>(value.size());
+  std::copy(value.begin(), value.end(), bytes.begin() + at + 1);
+  return bytes;
+}
+
+// A target in a fresh folder, named veldox.exe, stamped with kOldStamp.
+struct Target {
+  TempDir dir;
+  std::string path = dir.File("veldox.exe");
+  std::vector<std::uint8_t> before;
+
+  explicit Target(const std::vector<std::string>& options = {}) {
+    std::string cmd = ShellQuote(kMakeTarget) + " " + ShellQuote(path);
+    for (const std::string& o : options) cmd += " " + ShellQuote(o);
+    int status = -1;
+    const std::string out = RunCapture(cmd + " 2>&1", &status);
+    if (status != 0) ADD_FAILURE() << "make-target: " << out;
+    before = ReadBytes(path);
+    SetFileMtime(path, kOldStamp);
+  }
+  std::vector<std::uint8_t> Bytes() const { return ReadBytes(path); }
+};
+
+// The date became today's while the time of day stayed as it was.
+void ExpectDateSetTimeKept(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  const std::time_t old = kOldStamp;
+  const std::time_t got = static_cast<std::time_t>(FileMtime(path));
+  std::tm today{}, was{}, stamp{};
+  localtime_r(&now, &today);
+  localtime_r(&old, &was);
+  localtime_r(&got, &stamp);
+  EXPECT_EQ(std::make_tuple(stamp.tm_year, stamp.tm_mon, stamp.tm_mday),
+            std::make_tuple(today.tm_year, today.tm_mon, today.tm_mday));
+  EXPECT_EQ(std::make_tuple(stamp.tm_hour, stamp.tm_min, stamp.tm_sec),
+            std::make_tuple(was.tm_hour, was.tm_min, was.tm_sec));
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// One run of the installer on target in tmux. The pane has rows to spare
+// below the program's 25, so that neither the line end with which the
+// program leaves its last frame nor tmux's note of the ended program scrolls
+// that frame's 25th row away.
+struct Installer {
+  TmuxSession tmux;
+  explicit Installer(const Target& target) : tmux({kBinary, "veldox.exe"}, Options(target)) {
+    ready = tmux.WaitForText("Temporary path to extract files:");
+    tmux.WaitStable();
+  }
+  static TmuxOptions Options(const Target& target) {
+    TmuxOptions o;
+    o.WorkDir = target.dir.Path();
+    o.Rows = 30;
+    return o;
+  }
+  // Sends each key and waits for the program to ask for the next one.
+  void Keys(const std::vector<std::string>& keys) {
+    tmux.SendKeys(keys);
+    tmux.WaitStable();
+  }
+  void Text(const std::string& text) {
+    tmux.SendText(text);
+    tmux.WaitStable();
+  }
+  bool Ended() { return tmux.WaitExit() && tmux.ExitStatus() == 0; }
+  // Screen checks in the middle of a run wait for the program to catch up.
+  bool CursorOnRow(int row) {
+    return tmux.WaitFor([&] { return tmux.CursorRow() == row; }, std::chrono::seconds(3));
+  }
+  bool LineBecomes(int row, const std::string& text) {
+    return tmux.WaitFor([&] { return TrimRight(tmux.Line(row)) == TrimRight(text); },
+                        std::chrono::seconds(3));
+  }
+  bool ready = false;
+};
+
+TmuxCell CellAt(const std::vector<std::vector<TmuxCell>>& cells, int row, int column) {
+  if (row < 1 || row > static_cast<int>(cells.size())) return {};
+  const auto& r = cells[row - 1];
+  return column >= 1 && column <= static_cast<int>(r.size()) ? r[column - 1] : TmuxCell{};
+}
+
+bool DefaultColours(const TmuxCell& c) { return c.Fg == -1 && c.Bg == -1 && !c.Blink; }
+
+const char* const kPrompts[8] = {
+    "Command to list files:",   "Command to extract ARC:",         "Command to extract LZH:",
+    "Command to extract ZIP:",  "Command to extract ZOO:",         "Command to extract PAK:",
+    "Macro filename and path:", "Temporary path to extract files:"};
+const Member kScreenOrder[8] = {List, Arc, Lzh, Zip, Zoo, Pak, Macro, Temp};
+
+TEST(InstallerForm, LayoutAttributesAndCursor) {
+  Target target({"--set", "zoo=" + std::string(70, 'z')});
+  Installer run(target);
+  ASSERT_TRUE(run.ready);
+  const auto lines = run.tmux.Lines();
+  const auto cells = run.tmux.Cells();
+  ASSERT_GE(lines.size(), 25u);
+
+  EXPECT_EQ(TrimRight(lines[0]), "");
+  EXPECT_EQ(TrimRight(lines[1]), "VELDOX INSTALLATION PROGRAM");
+  EXPECT_EQ(TrimRight(lines[2]), std::string(49, ' ') + "Press ^Enter to save changes.");
+  EXPECT_EQ(TrimRight(lines[3]), std::string(49, ' ') + "Press Escape to ignore changes.");
+  for (int row : {2, 3, 4}) {
+    for (int col = 1; col <= 80; ++col) {
+      ASSERT_TRUE(DefaultColours(CellAt(cells, row, col))) << row << "," << col;
+    }
+  }
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(kPrompts[i]);
+    const int promptRow = 5 + 2 * i;
+    const int fieldRow = promptRow + 1;
+    EXPECT_EQ(TrimRight(lines[promptRow - 1]), kPrompts[i]);
+    const std::string value = MemberValue(target.before, kScreenOrder[i]);
+    EXPECT_EQ(TrimRight(lines[fieldRow - 1]), std::string(10, ' ') + value);
+    for (int col = 1; col <= 80; ++col) {
+      const TmuxCell p = CellAt(cells, promptRow, col);
+      const TmuxCell f = CellAt(cells, fieldRow, col);
+      ASSERT_TRUE(DefaultColours(p)) << "prompt row, column " << col;
+      if (col <= 10) {
+        ASSERT_TRUE(DefaultColours(f)) << "left of the field, column " << col;
+      } else {
+        ASSERT_EQ(std::make_pair(f.Fg, f.Bg), std::make_pair(0, 7)) << "field, column " << col;
+      }
+    }
+  }
+  for (int row = 21; row <= 25; ++row) EXPECT_EQ(TrimRight(lines[row - 1]), "") << row;
+  EXPECT_EQ(run.tmux.CursorRow(), 6);
+  EXPECT_EQ(run.tmux.CursorColumn(), 11);
+  run.Keys({"Escape"});
+  EXPECT_TRUE(run.Ended());
+}
+
+TEST(InstallerForm, EachAcceptKeyWritesTheBlockAndSetsTheDate) {
+  for (const std::vector<std::string>& accept :
+       {std::vector<std::string>{"C-j"}, {"C-k", "C-d"}, {"C-k", "C-q"}, {"C-k", "d"}}) {
+    SCOPED_TRACE(accept.back());
+    Target target;
+    Installer run(target);
+    ASSERT_TRUE(run.ready);
+    run.Text("X");
+    run.Keys(accept);
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(target.Bytes(), WithMember(target.before, List, "XC:\\UTIL\\ML.EXE"));
+    ExpectDateSetTimeKept(target.path);
+  }
+}
+
+TEST(InstallerForm, EscapeWritesNothingButSetsTheDateAndSaysSo) {
+  Target target;
+  Installer run(target);
+  ASSERT_TRUE(run.ready);
+  run.Text("abc");
+  run.Keys({"Enter"});  // field 1's edit is already in memory, never written
+  run.Text("def");
+  run.Keys({"Escape"});
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(target.Bytes(), target.before);
+  ExpectDateSetTimeKept(target.path);
+
+  const std::string message = "Nothing written to veldox.exe";
+  // The program may end before tmux has shown its last frame.
+  EXPECT_TRUE(run.tmux.WaitForText(message));
+  run.tmux.WaitStable();
+  EXPECT_EQ(TrimRight(run.tmux.Line(25)), std::string(9, ' ') + message);
+  const auto cells = run.tmux.Cells();
+  for (int col = 10; col < 10 + static_cast<int>(message.size()); ++col) {
+    ASSERT_TRUE(CellAt(cells, 25, col).Blink) << col;
+  }
+  EXPECT_FALSE(CellAt(cells, 25, 9).Blink);
+}
+
+TEST(InstallerForm, MovesWrapAtBothEndsAndPageKeysDoNothing) {
+  Target target;
+  Installer run(target);
+  ASSERT_TRUE(run.ready);
+  run.Keys({"Up"});  // from the first field to the last, the temporary path
+  run.Text("1");
+  run.Keys({"Down"});  // from the last to the first
+  run.Text("2");
+  run.Keys({"PPage", "NPage"});  // nothing: the cursor stays after the 2
+  run.Text("3");
+  run.Keys({"BTab"});  // back to the last, at the start of its only segment
+  run.Text("4");
+  run.Keys({"Enter", "Tab"});  // to the first, then the second
+  EXPECT_TRUE(run.CursorOnRow(8));
+  run.Text("5");
+  run.Keys({"Home", "Left"});  // back from the second to the first
+  EXPECT_TRUE(run.CursorOnRow(6));
+  run.Keys({"Home", "Left"});  // back from the first: the last, on position 79
+  EXPECT_TRUE(run.CursorOnRow(20));
+  run.Text("Z");  // typed on the last position: on to the first field
+  EXPECT_TRUE(run.CursorOnRow(6));
+  run.Keys({"C-j"});
+  ASSERT_TRUE(run.Ended());
+
+  auto expected = WithMember(target.before, List, "23C:\\UTIL\\ML.EXE");
+  expected = WithMember(expected, Arc, "5C:\\UTIL\\PKXARC.EXE");
+  expected = WithMember(expected, Temp, "41C:\\" + std::string(73, ' ') + "Z");
+  EXPECT_EQ(target.Bytes(), expected);
+}
+
+struct EditCase {
+  const char* name;
+  std::vector<std::pair<bool, std::string>> input;  // true: key names, false: text
+  Member member;
+  std::string stored;
+};
+
+TEST(InstallerForm, EditingSequencesStoreWhatTheEditorMade) {
+  auto keys = [](std::string k) { return std::pair<bool, std::string>{true, std::move(k)}; };
+  auto text = [](std::string t) { return std::pair<bool, std::string>{false, std::move(t)}; };
+  const std::vector<EditCase> cases = {
+      {"overtype", {keys("IC"), text("D:")}, List, "D:\\UTIL\\ML.EXE"},
+      {"shortened: the old characters stay behind the length",
+       {keys("C-y"), text("ls -l")},
+       List,
+       "ls -l"},
+      {"end, backspaces, typed",
+       {keys("Down"), keys("End"), keys("BSpace"), keys("BSpace"), keys("BSpace"), text("COM")},
+       Arc,
+       "C:\\UTIL\\PKXARC.COM"},
+      {"last word deleted, trailing blank trimmed",
+       {keys("Down"), keys("Down"), keys("End"), keys("C-Left"), keys("C-t")},
+       Lzh,
+       "C:\\UTIL\\LHARC.EXE"},
+      {"leading blanks trimmed",
+       {keys("Down"), keys("Down"), keys("Down"), text("  ")},
+       Zip,
+       "C:\\UTIL\\PKUNZIP.EXE"},
+      {"restore after edits",
+       {keys("Up"), keys("Up"), text("junk"), keys("C-r"), text("D")},
+       Macro,
+       "DC:\\UTIL\\VELDOX.MAC"},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target target;
+    Installer run(target);
+    ASSERT_TRUE(run.ready);
+    for (const auto& [isKey, s] : c.input) {
+      if (isKey) {
+        run.Keys({s});
+      } else {
+        run.Text(s);
+      }
+    }
+    run.Keys({"C-j"});
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(target.Bytes(), WithMember(target.before, c.member, c.stored))
+        << "stored: " << MemberValue(target.Bytes(), c.member);
+  }
+}
+
+TEST(InstallerForm, AcceptingWithoutEditsWritesEveryByteBack) {
+  const std::string long79(79, 'L');
+  std::string long75;
+  for (int i = 0; i < 75; ++i) long75 += static_cast<char>('a' + i % 26);
+  const std::vector<std::vector<std::string>> targets = {
+      {},
+      {"--set", "list=" + long79, "--set", "temp=" + long75, "--fill-tail", "0xEE"},
+      {"--len", "list=0", "--len", "temp=0", "--len", "arc=0", "--len", "lzh=0", "--len", "zip=0",
+       "--len", "zoo=0", "--len", "pak=0", "--len", "macro=0"},
+  };
+  for (const auto& options : targets) {
+    SCOPED_TRACE(options.empty() ? "defaults" : options[1]);
+    Target target(options);
+    Installer run(target);
+    ASSERT_TRUE(run.ready);
+    run.Keys({"C-j"});
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(target.Bytes(), target.before);
+    ExpectDateSetTimeKept(target.path);
+  }
+}
+
+TEST(InstallerForm, ASettingLongerThanTheFieldScrollsAndIsKeptWhole) {
+  std::string value;
+  for (int i = 0; i < 75; ++i) value += static_cast<char>('a' + i % 26);
+  Target target({"--set", "list=" + value, "--fill-tail", "0xEE"});
+  Installer run(target);
+  ASSERT_TRUE(run.ready);
+  EXPECT_EQ(run.tmux.Line(6), std::string(10, ' ') + value.substr(0, 70));
+
+  run.Keys({"End"});
+  run.Text("!");  // position 76; the cursor on 77 scrolls the text by 7
+  const std::string edited = value + "!" + std::string(3, ' ');
+  EXPECT_TRUE(run.LineBecomes(6, std::string(10, ' ') + edited.substr(7, 70)));
+  EXPECT_EQ(run.tmux.CursorColumn(), 80);
+  run.Keys({"Down", "Up"});  // left and entered again: shown from its start
+  EXPECT_TRUE(run.LineBecomes(6, std::string(10, ' ') + value.substr(0, 70)));
+  run.Keys({"C-j"});
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(target.Bytes(), WithMember(target.before, List, value + "!"));
+}
+
+TEST(InstallerForm, BytesBeyondEachLengthAreKept) {
+  Target target({"--fill-tail", "0xEE"});
+  Installer run(target);
+  ASSERT_TRUE(run.ready);
+  run.Keys({"End", "BSpace", "Down", "End"});  // shorten the first, lengthen the second
+  run.Text("X");
+  run.Keys({"C-j"});
+  ASSERT_TRUE(run.Ended());
+  auto expected = WithMember(target.before, List, "C:\\UTIL\\ML.EX");
+  expected = WithMember(expected, Arc, "C:\\UTIL\\PKXARC.EXEX");
+  const auto after = target.Bytes();
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(after[SlotOf(List) + 14], 'E');   // the dropped character stays in the slot
+  EXPECT_EQ(after[SlotOf(List) + 15], 0xEE);  // and the old tail behind it
+}
+
+}  // namespace
