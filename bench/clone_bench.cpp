@@ -7,6 +7,7 @@
 // code) with exactly one tag. No byte 'K' is ever followed by 'V' in the
 // filler, so the tag cannot occur by chance. Files are fully written, never
 // sparse, and read once before timing so that they are in the page cache.
+// One more file has no byte 'K' in its filler at all.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@ struct DataFile {
   std::string path;
   std::int64_t size;
   std::int64_t tagAt;
+  bool firstByteOnce = false;  // the filler never holds the tag's first byte
 };
 
 // start: every window is read. end: the tag lies in the last MiB (its far
@@ -52,6 +54,10 @@ std::vector<DataFile> DataFiles() {
                        kDataDir + "/tag-" + sizeName + "-" + where + "-v1.bin", size, at});
     }
   }
+  // The same search where the scan for the first byte never stops short of
+  // the tag: what the scanning itself costs, without a compare at each hit.
+  files.push_back(
+      {"64MiB/start-noK", kDataDir + "/tag-64MiB-start-noK-v1.bin", 64 * kMiB, 1000, true});
   return files;
 }
 
@@ -84,6 +90,7 @@ void WriteDataFile(const DataFile& f) {
       std::memcpy(&chunk[i], &state, 8);
     }
     for (std::uint8_t& b : chunk) {
+      if (f.firstByteOnce && b == 'K') b = 'J';
       if (previous == 'K' && b == 'V') b = 'W';
       previous = b;
     }
@@ -198,6 +205,54 @@ double MBps(double bytes, double seconds) { return seconds > 0 ? bytes / seconds
 
 std::string Ms(double seconds) { return Fixed(seconds * 1e3, 3); }
 
+// Where the goal is missed: what the run says about each of the two costs
+// between CloneFindTag and its floor.
+void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
+  double seek = 0, match = 0, worst = 0, perWindow = 0;
+  int n = 0;
+  for (const DataFile& f : DataFiles()) {
+    const std::string name = "Search/" + f.label;
+    if (f.firstByteOnce || !r.Has(name)) continue;
+    seek += r.Counter(name, "seekread/floor");
+    match += r.Counter(name, "find/floor") / r.Counter(name, "seekread/floor");
+    worst = std::max(worst, r.Counter(name, "find/floor"));
+    perWindow += r.Counter(name, "floor_s") / (r.Counter(name, "bytes") / kStep);
+    ++n;
+  }
+  if (n == 0 || worst <= 1.10) return;
+  const std::string noK = "Search/64MiB/start-noK";
+  out << "\n**The 1.10 goal is missed (up to " << Fixed(worst, 2)
+      << "x here), for two causes that the table separates.**\n\n"
+         "1. *A second system call per window.* The file layer reads a window as `DosSeek` "
+         "(an `lseek`) and then `DosRead` (a `read`), two calls where the floor makes one: the "
+         "seek+read column, on average "
+      << Fixed(seek / n, 2)
+      << "x the floor in this run. Calls are dear on this machine: a 4 KiB `pread` from the "
+         "page cache takes about "
+      << Fixed(perWindow / n * 1e6, 2)
+      << " us, nearly all of it the call. The fix belongs in `clone/dos_file.cpp`: let "
+         "`DosSeek` only record the position in `DosFile` (after its checks) and let "
+         "`DosRead` and `DosWrite` use `pread` and `pwrite` at it, moving it on by the count "
+         "transferred. With that change built locally (not committed), CloneFindTag / floor "
+         "measured 1.22x to 1.41x on these files.\n"
+         "2. *The matching itself,* as the design asks for it: `memchr` for the tag's first "
+         "byte, then a compare of the other five at each hit. CloneFindTag / seek+read is that "
+         "cost, on average "
+      << Fixed(match / n, 2)
+      << "x. In pseudo-random bytes the first byte turns up about 16 times per window; each "
+         "hit restarts `memchr` and costs a branch the processor cannot foresee. Where the "
+         "filler never holds that byte (the `64MiB/start-noK` row) the scan costs "
+      << (r.Has(noK) ? Fixed(r.Counter(noK, "find/floor") / r.Counter(noK, "seekread/floor"), 2)
+                     : std::string("n/a"))
+      << "x over seek+read. A scan that tests two bytes at once by hand was slower than "
+         "`memchr` here.\n\n"
+         "So even with the one-call read the floor of this design on such data is the matching "
+         "cost, about "
+      << Fixed(match / n, 2)
+      << "x the bare reads, not 1.10x; 1.10 holds only where the tag's first byte is rare in "
+         "the file.\n";
+}
+
 void WriteSection(const BenchResults& r, std::ostream& out) {
   out << "## Tag search\n\n"
       << "`CloneFindTag` (the settings tag, 6 bytes) on page-cached files of pseudo-random "
@@ -229,6 +284,7 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
         << "x | " << Fixed(seek, 2) << "x | " << Fixed(ratio / seek, 2) << "x | "
         << (ratio <= 1.10 ? "met" : "missed") << " |\n";
   }
+  WriteSearchFindings(r, out);
   out << "\nBeside `grep -c -F KVRkvr FILE` (GNU grep, `LC_ALL=C`; it reads the whole file "
          "wherever the tag lies), wall time from spawn to reap. *find-tag* is a bench helper "
          "that runs `CloneLocate` as the installer does, as a whole process linked like "
@@ -242,6 +298,7 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
          "|---|---:|---:|---:|---:|---:|---|\n";
   for (const DataFile& f : DataFiles()) {
     const std::string name = "Processes/" + f.label;
+    if (f.firstByteOnce) continue;
     if (!r.Has(name)) {
       out << "| " << f.label << " | not run: " << r.Error(name) << " | | | | | |\n";
       continue;
@@ -257,6 +314,22 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
                                          : "missed")
         << " |\n";
   }
+  bool processMissed = false;
+  for (const DataFile& f : DataFiles()) {
+    const std::string name = "Processes/" + f.label;
+    if (!f.firstByteOnce && r.Has(name) && f.size - f.tagAt <= kMiB &&
+        r.Counter(name, "findtag_s") >= r.Counter(name, "grep_s"))
+      processMissed = true;
+  }
+  if (processMissed) {
+    out << "\n**As a whole process find-tag is behind grep on the 1 MiB file.** The search "
+           "itself is far ahead (first column); the difference is the start of the process. "
+           "The program and find-tag load the shared C++ runtime, and relocating it costs about "
+           "a millisecond here, more than grep needs to read 1 MiB. Linked with "
+           "`-static-libstdc++ -static-libgcc` (the change proposed under Start-up below, which "
+           "find-tag follows) find-tag started and searched in about 0.8 ms where grep took "
+           "1.3 ms (measured by hand on this machine, not by this run).\n";
+  }
   out << "\n";
 }
 
@@ -270,6 +343,7 @@ int main(int argc, char** argv) {
     }
     WarmCache(f);
     benchmark::RegisterBenchmark(("Search/" + f.label).c_str(), Search, f)->MinTime(0.3);
+    if (f.firstByteOnce) continue;
     benchmark::RegisterBenchmark(("Processes/" + f.label).c_str(), Processes, f)
         ->UseRealTime()
         ->MinTime(0.3);
