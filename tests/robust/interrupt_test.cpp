@@ -51,18 +51,25 @@ std::string ReadText(const std::string& path) {
   return ss.str();
 }
 
-// Keyboard modes the program may switch on by escape sequence: each must be
-// switched off again after it was last switched on. Returns what was left on.
-std::string KeyboardModesLeftOn(const std::string& out) {
+// Modes the program may switch on by escape sequence: each must be switched
+// off (or restored) after it was last switched on. Returns what was left on.
+std::string ModesLeftOn(const std::string& out) {
   struct Mode {
-    const char* Name;
+    std::string Name;
     std::vector<std::string> On, Off;
   };
-  const Mode modes[] = {
+  std::vector<Mode> modes = {
       {"modifyOtherKeys", {"\x1b[>4;1m", "\x1b[>4;2m"}, {"\x1b[>4m", "\x1b[>4;0m"}},
-      {"kitty keyboard protocol", {"\x1b[>1u", "\x1b[>3u", "\x1b[>5u", "\x1b[>7u"}, {"\x1b[<u"}},
+      {"kitty keyboard protocol", {}, {"\x1b[<u"}},
       {"bracketed paste", {"\x1b[?2004h"}, {"\x1b[?2004l"}},
+      {"meta sends escape", {"\x1b[?1036h"}, {"\x1b[?1036l", "\x1b[?1036r"}},
+      // A cursor shape other than the terminal's default (0 or none).
+      {"cursor shape", {}, {"\x1b[0 q", "\x1b[ q"}},
   };
+  for (int flags = 1; flags < 32; ++flags)
+    modes[1].On.push_back("\x1b[>" + std::to_string(flags) + "u");
+  for (int shape = 1; shape <= 6; ++shape)
+    modes[4].On.push_back("\x1b[" + std::to_string(shape) + " q");
   auto last = [&](const std::vector<std::string>& seqs) {
     std::ptrdiff_t at = -1;
     for (const auto& s : seqs) {
@@ -73,7 +80,7 @@ std::string KeyboardModesLeftOn(const std::string& out) {
   };
   std::string left;
   for (const auto& m : modes)
-    if (last(m.On) >= 0 && last(m.Off) < last(m.On)) left += std::string(m.Name) + "; ";
+    if (last(m.On) >= 0 && last(m.Off) < last(m.On)) left += m.Name + "; ";
   return left;
 }
 
@@ -125,7 +132,7 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
 
   EXPECT_EQ(PaneTermios(t), termiosBefore) << "line discipline not restored";
   EXPECT_EQ(PaneModes(t), modesBefore);
-  EXPECT_EQ(KeyboardModesLeftOn(ReadText(paneOut)), "");
+  EXPECT_EQ(ModesLeftOn(ReadText(paneOut)), "");
 
   // What the shell prints next comes in the terminal's default colours.
   auto cells = t.Cells();
