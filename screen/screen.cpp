@@ -20,7 +20,7 @@ ScreenDevice* device = nullptr;
 // there is no driver.
 int pointerColumn = 1;
 int pointerRow = 1;
-char rowText[kScreenColumns];
+char rowText[kScreenRows][kScreenColumns];  // one per row, so that views of two rows can meet
 
 // The grid's size in use: the mode's variables, never more than the storage.
 int Columns() { return std::clamp<int>(ScreenColumns, 1, kScreenColumns); }
@@ -184,8 +184,9 @@ const ScreenCell& ScreenCellAt(int row, int column) { return grid[row - 1][colum
 std::string_view ScreenRowText(int row) {
   if (row < 1 || row > kScreenRows) return {};
   const int cols = Columns();
-  for (int c = 0; c < cols; ++c) rowText[c] = static_cast<char>(grid[row - 1][c].Ch);
-  return {rowText, static_cast<std::size_t>(cols)};
+  char* text = rowText[row - 1];
+  for (int c = 0; c < cols; ++c) text[c] = static_cast<char>(grid[row - 1][c].Ch);
+  return {text, static_cast<std::size_t>(cols)};
 }
 
 // ---- Standard output console ------------------------------------------------

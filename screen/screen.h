@@ -60,7 +60,8 @@ void DrawFrame(int left, int top, int right, int bottom, std::uint8_t frameAttr,
 
 // Read back the grid (tests, devices). Pre: 1 <= row <= ScreenRows, 1 <= column <= ScreenColumns.
 const ScreenCell& ScreenCellAt(int row, int column);
-std::string_view ScreenRowText(int row);  // the row's characters, valid until the next write
+// The row's characters; the view holds until the next write or the next call for the same row.
+std::string_view ScreenRowText(int row);
 
 // ---- Standard output console ------------------------------------------------
 

@@ -177,6 +177,7 @@ TerminalDevice* TerminalDevice::Open(int in, int out, bool utf8) {
   if (tcgetattr(in, &modes) != 0) return nullptr;
   bool ctrlH = false;
   const TerminalCaps caps = TerminalCapsFor(std::getenv("TERM"), utf8, out, &ctrlH);
+
   KeyDecoderOptions keyOptions;
   keyOptions.Utf8 = utf8;
   keyOptions.BackspaceIsCtrlH = ctrlH;
@@ -193,9 +194,14 @@ TerminalDevice* TerminalDevice::Open(int in, int out, bool utf8) {
   rawModes.c_cc[VTIME] = 0;
 
   // modifyOtherKeys 1, kitty disambiguate, metaSendsEscape (saved first),
-  // bracketed paste; given back in the opposite order.
-  const std::string setup = "\x1b[>4;1m\x1b[>1u\x1b[?1036s\x1b[?1036h\x1b[?2004h";
-  std::string reset = "\x1b[?2004l\x1b[?1036r\x1b[<u\x1b[>4m\x1b[0m\x1b[?25h";
+  // bracketed paste; given back in the opposite order. The Linux console has
+  // none of them, and an older one reads CSI > 4 ; 1 m as underline and bold
+  // and CSI < u as a cursor restore: it is asked for nothing.
+  const char* term = std::getenv("TERM");
+  const bool console = term != nullptr && StartsWith(term, "linux");
+  const std::string setup = console ? "" : "\x1b[>4;1m\x1b[>1u\x1b[?1036s\x1b[?1036h\x1b[?2004h";
+  std::string reset =
+      console ? "\x1b[0m\x1b[?25h" : "\x1b[?2004l\x1b[?1036r\x1b[<u\x1b[>4m\x1b[0m\x1b[?25h";
   reset += CursorShapeReset(caps.CursorStyle);
   SetStaticString(setupString, sizeof setupString, setupLength, setup);
   SetStaticString(resetString, sizeof resetString, resetLength, reset);

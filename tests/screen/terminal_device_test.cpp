@@ -115,6 +115,24 @@ TEST_F(Pty, RawModeKeyReportsKeysAndAFullRestoreOnClose) {
   delete device;
 }
 
+TEST_F(Pty, TheLinuxConsoleIsAskedForNoKeyReportsAndGetsItsOwnCursorShapes) {
+  setenv("TERM", "linux", 1);
+  TerminalDevice* device = TerminalDevice::Open(slave_, slave_, false);
+  ASSERT_NE(device, nullptr);
+  CursorShapeBlock();
+  device->Present();
+  const std::string shown = Drain();
+  EXPECT_EQ(shown.find("\x1b[>"), std::string::npos);
+  EXPECT_EQ(shown.find("\x1b[?2004h"), std::string::npos);
+  EXPECT_NE(shown.find("\x1b[?6c"), std::string::npos);
+  device->Close();
+  const std::string end = Drain();
+  EXPECT_EQ(end.find("\x1b[<u"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[?0c"), std::string::npos);
+  ExpectModesAsBefore();
+  delete device;
+}
+
 TEST_F(Pty, KeysWaitWhileTheNoticeCoversTheScreenExceptAWayOut) {
   winsize small{};
   small.ws_col = 40;
