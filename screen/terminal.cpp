@@ -95,7 +95,12 @@ void OnSignal(int signo) {
       RestoreFromSignal();
       signal(SIGTSTP, SIG_DFL);
       raise(SIGTSTP);
-      // Continued: SIGCONT's handler has set the terminal up again.
+      // Continued, or never stopped (the kernel drops the signal for an
+      // orphaned process group): the terminal is ours again either way.
+      tcsetattr(sigIn, TCSADRAIN, &rawModes);
+      RawWrite(setupString, setupLength);
+      resumed = 1;
+      Wake();
       struct sigaction again {};
       again.sa_handler = OnSignal;
       sigemptyset(&again.sa_mask);
