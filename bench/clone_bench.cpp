@@ -32,6 +32,8 @@ constexpr std::int64_t kStep = kWindow - static_cast<std::int64_t>(kSettingsTagL
 
 const std::string kDataDir = std::string(VELDOX_BENCH_BINARY_DIR) + "/bench-data";
 const std::string kFindTag = std::string(VELDOX_BENCH_BINARY_DIR) + "/bench/find-tag";
+const std::string kFindTagStatic =
+    std::string(VELDOX_BENCH_BINARY_DIR) + "/bench/find-tag-static-runtime";
 
 struct DataFile {
   std::string label;  // "64MiB/start"
@@ -180,25 +182,34 @@ void Search(benchmark::State& state, DataFile f) {
   state.counters["seekread/floor"] = seconds[2] / seconds[1];
 }
 
-// grep and find-tag as whole processes, alternately.
+// grep, find-tag and find-tag with the runtime linked in, as whole
+// processes, in rotating order.
 void Processes(benchmark::State& state, DataFile f) {
   const std::string expected = std::to_string(f.tagAt) + "\n";
-  double grep = 0;
-  double ours = 0;
+  const std::vector<std::string> argv[3] = {
+      {"grep", "-c", "-F", "KVRkvr", f.path}, {kFindTag, f.path}, {kFindTagStatic, f.path}};
+  double seconds[3] = {0, 0, 0};
+  std::int64_t round = 0;
   for (auto _ : state) {
-    ProcessResult g = RunProcess({"grep", "-c", "-F", "KVRkvr", f.path});
-    ProcessResult o = RunProcess({kFindTag, f.path});
-    if (g.status != 0 || g.output != "1\n")
-      return state.SkipWithError("grep did not count one tag");
-    if (o.status != 0 || o.output != expected) {
-      return state.SkipWithError("find-tag did not find the tag");
+    for (int k = 0; k < 3; ++k) {
+      const int which = static_cast<int>((round + k) % 3);
+      ProcessResult p;
+      try {
+        p = RunProcess(argv[which]);
+      } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+      }
+      if (p.status != 0 || p.output != (which == 0 ? std::string("1\n") : expected)) {
+        return state.SkipWithError("a process did not find the one tag");
+      }
+      seconds[which] += p.seconds;
     }
-    grep += g.seconds;
-    ours += o.seconds;
+    ++round;
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["grep_s"] = grep / n;
-  state.counters["findtag_s"] = ours / n;
+  const double n = static_cast<double>(round);
+  state.counters["grep_s"] = seconds[0] / n;
+  state.counters["findtag_s"] = seconds[1] / n;
+  state.counters["findtag_static_s"] = seconds[2] / n;
 }
 
 double MBps(double bytes, double seconds) { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
@@ -288,19 +299,20 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
   out << "\nBeside `grep -c -F KVRkvr FILE` (GNU grep, `LC_ALL=C`; it reads the whole file "
          "wherever the tag lies), wall time from spawn to reap. *find-tag* is a bench helper "
          "that runs `CloneLocate` as the installer does, as a whole process linked like "
-         "`veldox-install`; grep and find-tag alternate, medians of "
+         "`veldox-install`; grep and the two find-tag builds take turns, medians of "
       << r.Repetitions("Processes/1MiB/start")
       << " repetitions.\n\n"
          "Reproduce: `build-bench/bench/clone_bench --benchmark_filter='Search|Processes' "
          "--benchmark_repetitions=5`\n\n"
          "| file / tag | CloneFindTag ms (in process) | find-tag process ms | grep process ms | "
-         "grep / CloneFindTag | grep / find-tag | goal: ahead when the tag is in the last MiB |\n"
-         "|---|---:|---:|---:|---:|---:|---|\n";
+         "grep / CloneFindTag | grep / find-tag | goal: ahead when the tag is in the last MiB | "
+         "find-tag, runtime linked in, ms | grep / that |\n"
+         "|---|---:|---:|---:|---:|---:|---|---:|---:|\n";
   for (const DataFile& f : DataFiles()) {
     const std::string name = "Processes/" + f.label;
     if (f.firstByteOnce) continue;
     if (!r.Has(name)) {
-      out << "| " << f.label << " | not run: " << r.Error(name) << " | | | | | |\n";
+      out << "| " << f.label << " | not run: " << r.Error(name) << " | | | | | | | |\n";
       continue;
     }
     const double find = r.Counter("Search/" + f.label, "find_s");
@@ -309,10 +321,12 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
     out << "| " << f.label << " | " << Ms(find) << " | " << Ms(ours) << " | " << Ms(grep) << " | "
         << Ratio(grep, find) << " | " << Ratio(grep, ours) << " | "
         << (f.size - f.tagAt > kMiB      ? "-"
+            : find == 0                  ? "search not run"
             : find < grep && ours < grep ? "met (both)"
             : find < grep                ? "met in process, missed as a process"
                                          : "missed")
-        << " |\n";
+        << " | " << Ms(r.Counter(name, "findtag_static_s")) << " | "
+        << Ratio(grep, r.Counter(name, "findtag_static_s")) << " |\n";
   }
   bool processMissed = false;
   for (const DataFile& f : DataFiles()) {
@@ -327,8 +341,9 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
            "The program and find-tag load the shared C++ runtime, and relocating it costs about "
            "a millisecond here, more than grep needs to read 1 MiB. Linked with "
            "`-static-libstdc++ -static-libgcc` (the change proposed under Start-up below, which "
-           "find-tag follows) find-tag started and searched in about 0.8 ms where grep took "
-           "1.3 ms (measured by hand on this machine, not by this run).\n";
+           "find-tag follows through the program's link options) it is the last column: "
+           "`find-tag-static-runtime`, the same helper with that link, measured in the same "
+           "rotation.\n";
   }
   out << "\n";
 }
