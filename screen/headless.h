@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/scan_codes.h"
 #include "screen/screen.h"
 
 // Thrown by HeadlessDevice::ReadKey when the script has no key left, so that a
@@ -34,8 +35,7 @@ class HeadlessDevice : public ScreenDevice {
   // Appends key words to the script, in the order ReadKey returns them.
   void PushKey(std::uint16_t word);
   void PushKeys(std::initializer_list<std::uint16_t> words);
-  // One key word per byte: the byte as the character with the scan code a
-  // US keyboard gives it (0 for bytes no key produces).
+  // One key word per byte: CharKeyWord of the byte.
   void PushText(std::string_view cp437);
 
   std::size_t KeysLeft() const { return keys_.size(); }
@@ -51,12 +51,6 @@ class HeadlessDevice : public ScreenDevice {
   std::vector<std::uint16_t> waits_;
   int presents_ = 0;
 };
-
-// The scan code of a US keyboard for a character (0 where no plain or shifted
-// key types it); the high byte the BIOS gives the character's key word.
-std::uint8_t ScanCodeOf(std::uint8_t ch);
-// The key word of a character typed on that keyboard: ScanCodeOf(ch) << 8 | ch.
-std::uint16_t CharKeyWord(std::uint8_t ch);
 
 // For tests: a fresh screen (ScreenReset) with a HeadlessDevice installed for
 // the lifetime of this object; the previous device is put back afterwards.

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "screen/cp437.h"
-#include "screen/headless.h"
+#include "screen/scan_codes.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "screen/terminal.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -154,7 +153,7 @@ TerminalCaps TerminalCapsFor(const char* term, bool utf8, int fd, bool* backspac
   if (backspaceIsCtrlH != nullptr) *backspaceIsCtrlH = false;
   int err = 0;
   // terminfo, for what it knows: colours, cursor shapes, the Backspace byte.
-  if (!name.empty() && setupterm(const_cast<char*>(term), fd, &err) == OK) {
+  if (!name.empty() && setupterm(const_cast<char*>(term), fd, &err) == 0) {
     caps.Colours = tigetnum(const_cast<char*>("colors"));
     const char* ss = tigetstr(const_cast<char*>("Ss"));
     const bool hasSs = ss != nullptr && ss != reinterpret_cast<char*>(-1);
@@ -348,12 +347,14 @@ void TerminalDevice::FlushKeys() {
 
 void TerminalDevice::Close() {
   if (closed_) return;
+  // A resize not shown yet: the final lines must follow what is shown.
+  std::string bytes;
   if (resized != 0) {
     resized = 0;
     UpdateSize();
-    renderer_.Frame();
+    bytes = renderer_.Frame();
   }
-  std::string bytes = renderer_.Final();
+  bytes += renderer_.Final();
   bytes.append(resetString, resetLength);
   WriteAll(bytes);
   closed_ = true;
