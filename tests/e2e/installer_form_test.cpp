@@ -78,9 +78,9 @@ std::string TrimRight(std::string s) {
 }
 
 // One run of the installer on target in tmux. The pane has rows to spare
-// below the program's 25, so that neither the line end with which the
-// program leaves its last frame nor tmux's note of the ended program scrolls
-// that frame's 25th row away.
+// below the program's 25, so that the whole last frame stays in view after
+// the line end with which the program leaves it and tmux's note of the
+// ended program.
 struct Installer {
   TmuxSession tmux;
   explicit Installer(const Target& target) : tmux({kBinary, "veldox.exe"}, Options(target)) {
@@ -197,16 +197,27 @@ TEST(InstallerForm, EscapeWritesNothingButSetsTheDateAndSaysSo) {
   EXPECT_EQ(target.Bytes(), target.before);
   ExpectDateSetTimeKept(target.path);
 
-  const std::string message = "Nothing written to veldox.exe";
-  // The program may end before tmux has shown its last frame.
-  EXPECT_TRUE(run.tmux.WaitForText(message));
+  // When the program has ended, tmux notes it below the last frame, which
+  // may scroll the frame up; its rows are counted from its title, on row 2.
+  ASSERT_TRUE(run.tmux.WaitForText("Pane is dead"));
   run.tmux.WaitStable();
-  EXPECT_EQ(TrimRight(run.tmux.Line(25)), std::string(9, ' ') + message);
+  const auto lines = run.tmux.Lines();
+  std::string screen;
+  for (const std::string& l : lines) screen += "|" + l + "\n";
+  int title = 0;
+  while (title < static_cast<int>(lines.size()) &&
+         lines[title].rfind("VELDOX INSTALLATION PROGRAM", 0) != 0) {
+    ++title;
+  }
+  const int row25 = title + 24;  // 1-based pane row of the frame's row 25
+  ASSERT_LE(row25, static_cast<int>(lines.size())) << screen;
+  const std::string message = "Nothing written to veldox.exe";
+  EXPECT_EQ(TrimRight(lines[row25 - 1]), std::string(9, ' ') + message) << screen;
   const auto cells = run.tmux.Cells();
   for (int col = 10; col < 10 + static_cast<int>(message.size()); ++col) {
-    ASSERT_TRUE(CellAt(cells, 25, col).Blink) << col;
+    ASSERT_TRUE(CellAt(cells, row25, col).Blink) << col;
   }
-  EXPECT_FALSE(CellAt(cells, 25, 9).Blink);
+  EXPECT_FALSE(CellAt(cells, row25, 9).Blink);
 }
 
 TEST(InstallerForm, MovesWrapAtBothEndsAndPageKeysDoNothing) {
