@@ -144,9 +144,17 @@ void FormAddTextField(EntryForm& form, std::string_view prompt, std::uint16_t pr
   FormAddTextField(form, prompt, promptRow, promptColumn, picture, row, column, width, helpIndex,
                    validate, variable.Ref());
 }
-// picture and prompt are the caller's working copies; the picture is adjusted in place.
+// The generic core of adding a field. The caller fills in the template's
+// PromptRow, PromptColumn, Row, Column, Width, HelpIndex, Validate, Convert,
+// Variable and VariableCapacity; the rest is completed here. picture and
+// prompt are the caller's working copies; the picture is adjusted in place.
+// Every failure is fatal (FormFatalError).
 void FormAddField(EntryForm& form, FormField& templ, ShortString<255>& picture,
                   ShortString<255>& prompt);
+// The Convert routine of string fields. store: Variable := Buffer, cut to
+// the variable's capacity. load: a variable longer than the picture is first
+// shortened in place to the picture's length; Buffer := the variable, laid
+// into the picture (PictureMerge) when shorter than it.
 void StringFieldConvert(FormField& field, bool store);
 void FormSetTextAttr(std::uint8_t attr);
 void FormSetEditAttr(std::uint8_t attr);
