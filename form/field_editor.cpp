@@ -37,8 +37,10 @@ bool InNavigationSet(std::uint8_t command) {
 // leaves; every read or write of the text is at a position in 1..L.
 //
 // Invariants: text holds exactly L characters; map[p] is set only for p in
-// 1..L; when N > 0, F <= E and both are editable; when N is 0 (no position
-// can be typed into) F, E and TextEnd are 0 and no command changes the text.
+// 1..L (template positions, and '$' and ',' positions); when N > 0, F <= E,
+// both are editable, and whenever the field is drawn the cursor stands on an
+// editable position between them; when N is 0 (no position can be typed
+// into) F, E and TextEnd are 0 and no command types or deletes.
 struct FieldEditor {
   EntryForm& form;
   FormField& target;  // the caller's record: Buffer, and what Validate is given
