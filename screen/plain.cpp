@@ -34,9 +34,10 @@ std::string PlainScreenText(bool utf8) {
 
 std::uint16_t PlainDevice::ReadKey() {
   closed_ = true;  // nothing but the message below
-  std::fputs(
-      "veldox-install: standard input is not a terminal; the form needs a keyboard to edit with\n",
-      stderr);
+  std::fprintf(stderr,
+               "veldox-install: %s; the form needs a keyboard and a terminal to edit the settings "
+               "on\n",
+               why_);
   ScreenExit(kNoKeyboardExitStatus);
 }
 

@@ -12,8 +12,10 @@
 class PlainDevice : public ScreenDevice {
  public:
   // utf8: rows are written in UTF-8 (CP437 glyphs), else in ASCII stand-ins.
-  // Pre: out stays open until Close.
-  PlainDevice(std::FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
+  // why: what is missing, for the message when keys are needed ("standard
+  // input is not a terminal"). Pre: out stays open until Close; why lives as
+  // long as the device.
+  PlainDevice(std::FILE* out, bool utf8, const char* why) : out_(out), utf8_(utf8), why_(why) {}
 
   void Present() override {}
   // There is no keyboard: says so on standard error and ends the program
@@ -26,6 +28,7 @@ class PlainDevice : public ScreenDevice {
  private:
   std::FILE* out_;
   bool utf8_;
+  const char* why_;
   bool closed_ = false;
 };
 

@@ -38,10 +38,15 @@ bool LocaleIsUtf8() {
 
 void ScreenStartup() {
   const bool utf8 = LocaleIsUtf8();
-  if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) {
-    startupDevice = TerminalDevice::Open(STDIN_FILENO, STDOUT_FILENO, utf8);
+  const bool out = isatty(STDOUT_FILENO) != 0;
+  const bool in = isatty(STDIN_FILENO) != 0;
+  if (out && in) startupDevice = TerminalDevice::Open(STDIN_FILENO, STDOUT_FILENO, utf8);
+  if (startupDevice == nullptr) {
+    const char* why = !out  ? "standard output is not a terminal"
+                      : !in ? "standard input is not a terminal"
+                            : "the terminal cannot be set up";
+    startupDevice = new PlainDevice(stdout, utf8, why);
   }
-  if (startupDevice == nullptr) startupDevice = new PlainDevice(stdout, utf8);
   ScreenSetDevice(startupDevice);
   std::atexit(CloseAtExit);
 }

@@ -46,7 +46,9 @@ int wakePipe[2] = {-1, -1};
 
 constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,
                                    SIGFPE,  SIGILL, SIGABRT, SIGTSTP, SIGCONT, SIGWINCH};
-struct sigaction previousActions[sizeof kHandledSignals / sizeof kHandledSignals[0]];
+constexpr std::size_t kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
+struct sigaction previousActions[kSignalCount];
+bool installed[kSignalCount];
 
 void RawWrite(const char* data, std::size_t length) {
   while (length > 0) {
@@ -113,10 +115,11 @@ void OnSignal(int signo) {
       RestoreFromSignal();
       _exit(128 + signo);
     default:
-      // SIGQUIT and the crash signals: restored, then the default action
-      // (a core dump) as if we had not been here.
+      // SIGQUIT and the crash signals: restored, then the action that was
+      // there before us (the default core dump, or a sanitizer's report).
       RestoreFromSignal();
-      signal(signo, SIG_DFL);
+      for (std::size_t i = 0; i < kSignalCount; ++i)
+        if (kHandledSignals[i] == signo) sigaction(signo, &previousActions[i], nullptr);
       raise(signo);
       return;
   }
@@ -126,13 +129,20 @@ void InstallHandlers() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < sizeof kHandledSignals / sizeof kHandledSignals[0]; ++i)
-    sigaction(kHandledSignals[i], &action, &previousActions[i]);
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    const int signo = kHandledSignals[i];
+    sigaction(signo, nullptr, &previousActions[i]);
+    // A shell starts background jobs with SIGINT and SIGQUIT ignored, nohup
+    // ignores SIGHUP: a signal ignored from the start stays ignored.
+    const bool ending = signo == SIGTERM || signo == SIGHUP || signo == SIGINT || signo == SIGQUIT;
+    installed[i] = !(ending && previousActions[i].sa_handler == SIG_IGN);
+    if (installed[i]) sigaction(signo, &action, nullptr);
+  }
 }
 
 void RestoreHandlers() {
-  for (std::size_t i = 0; i < sizeof kHandledSignals / sizeof kHandledSignals[0]; ++i)
-    sigaction(kHandledSignals[i], &previousActions[i], nullptr);
+  for (std::size_t i = 0; i < kSignalCount; ++i)
+    if (installed[i]) sigaction(kHandledSignals[i], &previousActions[i], nullptr);
 }
 
 void SetStaticString(char* buffer, std::size_t capacity, std::size_t& length, std::string_view s) {
