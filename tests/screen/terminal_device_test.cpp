@@ -181,6 +181,23 @@ TEST_F(Pty, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
   }
 }
 
+TEST_F(Pty, ASignalIgnoredFromTheStartStaysIgnored) {
+  // As a shell starts a background job, or nohup does.
+  const ChildResult r = RunInChild([&] {
+    signal(SIGINT, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+    TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+    if (device == nullptr) return 90;
+    raise(SIGINT);
+    raise(SIGHUP);
+    device->Close();
+    return signal(SIGINT, SIG_DFL) == SIG_IGN ? 42 : 91;
+  });
+  EXPECT_TRUE(r.Exited) << Describe(r);
+  EXPECT_EQ(r.Status, 42) << Describe(r);
+  ExpectModesAsBefore();
+}
+
 TEST(TerminalCaps, FollowTheTerminfoEntryAndTheTermName) {
   bool ctrlH = true;
   TerminalCaps xterm = TerminalCapsFor("xterm-256color", true, -1, &ctrlH);
