@@ -198,12 +198,20 @@ TEST(InstallerForm, EscapeWritesNothingButSetsTheDateAndSaysSo) {
   ExpectDateSetTimeKept(target.path);
 
   // When the program has ended, tmux notes it below the last frame, which
-  // may scroll the frame up; its rows are counted from its title, on row 2.
-  ASSERT_TRUE(run.tmux.WaitForText("Pane is dead"));
+  // may scroll the frame up; so its rows are counted from its title, on row
+  // 2, in one capture of the pane.
+  const std::string message = "Nothing written to veldox.exe";
+  ASSERT_TRUE(run.tmux.WaitForText(message));
   run.tmux.WaitStable();
-  const auto lines = run.tmux.Lines();
+  const auto cells = run.tmux.Cells();
+  std::vector<std::string> lines;
   std::string screen;
-  for (const std::string& l : lines) screen += "|" + l + "\n";
+  for (const auto& row : cells) {
+    std::string text;
+    for (const TmuxCell& c : row) text += c.Ch;
+    lines.push_back(text);
+    screen += "|" + text + "\n";
+  }
   int title = 0;
   while (title < static_cast<int>(lines.size()) &&
          lines[title].rfind("VELDOX INSTALLATION PROGRAM", 0) != 0) {
@@ -211,9 +219,7 @@ TEST(InstallerForm, EscapeWritesNothingButSetsTheDateAndSaysSo) {
   }
   const int row25 = title + 24;  // 1-based pane row of the frame's row 25
   ASSERT_LE(row25, static_cast<int>(lines.size())) << screen;
-  const std::string message = "Nothing written to veldox.exe";
   EXPECT_EQ(TrimRight(lines[row25 - 1]), std::string(9, ' ') + message) << screen;
-  const auto cells = run.tmux.Cells();
   for (int col = 10; col < 10 + static_cast<int>(message.size()); ++col) {
     ASSERT_TRUE(CellAt(cells, row25, col).Blink) << col;
   }
