@@ -165,8 +165,8 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                          ::testing::Values(Interrupt{"SIGTERM", SIGTERM},
-                                           Interrupt{"SIGHUP", SIGHUP},
-                                           Interrupt{"SIGINT", SIGINT}),
+                                           Interrupt{"SIGHUP", SIGHUP}, Interrupt{"SIGINT", SIGINT},
+                                           Interrupt{"SIGQUIT", SIGQUIT}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 bool Gone(pid_t pid) {
