@@ -50,14 +50,27 @@ constexpr std::size_t kSignalCount = sizeof kHandledSignals / sizeof kHandledSig
 struct sigaction previousActions[kSignalCount];
 bool installed[kSignalCount];
 
-void RawWrite(const char* data, std::size_t length) {
+// Writes everything, also to a descriptor another process made non-blocking;
+// gives up only when the terminal is gone. Async-signal-safe.
+void WriteFully(int fd, const char* data, std::size_t length) {
   while (length > 0) {
-    const ssize_t n = write(sigOut, data, length);
+    const ssize_t n = write(fd, data, length);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 1000) > 0) continue;
+      return;
+    }
     if (n <= 0) return;
     data += n;
     length -= static_cast<std::size_t>(n);
   }
+}
+
+void RawWrite(const char* data, std::size_t length) {
+  const int saved = errno;
+  WriteFully(sigOut, data, length);
+  errno = saved;
 }
 
 void Wake() {
@@ -241,15 +254,7 @@ TerminalDevice::TerminalDevice(int in, int out, TerminalCaps caps, KeyDecoderOpt
 TerminalDevice::~TerminalDevice() { Close(); }
 
 void TerminalDevice::WriteAll(const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t length = bytes.size();
-  while (length > 0) {
-    const ssize_t n = write(out_, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal is gone; nothing more to show
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
+  WriteFully(out_, bytes.data(), bytes.size());
 }
 
 void TerminalDevice::UpdateSize() {

@@ -1,6 +1,7 @@
 // The terminal device on a real pseudo-terminal: raw mode, the key reports
 // it asks for, keys read through the decoder, and the terminal given back
 // on a normal close and on every signal that ends the program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,8 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "screen/headless.h"
 #include "screen/terminal.h"
@@ -179,6 +182,31 @@ TEST_F(Pty, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
     ExpectModesAsBefore();
     tcsetattr(slave_, TCSANOW, &before_);
   }
+}
+
+TEST_F(Pty, AFrameReachesANonBlockingTerminalWhole) {
+  TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+  ASSERT_NE(device, nullptr);
+  Drain();
+  // Another program sharing the terminal may have made it non-blocking; a
+  // full screen of changing colours is more than the terminal buffers.
+  fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c)
+      ScreenWrite("\xDB", r, c, static_cast<std::uint8_t>(0x10 + (r * 80 + c) % 0x6F));
+  ScreenWrite("the-end", 25, 70, 0x07);
+  std::string out;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the buffer fill first
+    out = Drain();
+  });
+  device->Present();
+  reader.join();
+  EXPECT_GT(out.size(), 24000u) << "more than a pseudo-terminal buffers";
+  EXPECT_NE(out.find("the-end"), std::string::npos);
+  fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) & ~O_NONBLOCK);
+  device->Close();
+  delete device;
 }
 
 TEST_F(Pty, ASignalIgnoredFromTheStartStaysIgnored) {
