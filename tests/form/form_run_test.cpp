@@ -42,11 +42,13 @@ constexpr std::uint16_t kF4 = 0x3E00;
 constexpr std::uint16_t kMouseSelect = 0xEF00;  // mouse code 239
 
 std::vector<std::uint16_t> gVisits;  // CurrentNumber at every BeforeEditHook
+std::vector<std::uint16_t> gLeft;    // CurrentNumber at every AfterEditHook
 std::vector<std::pair<int, std::string>> gMessages;
 std::vector<std::pair<int, int>> gMessageCursor;            // cursor (column, row) when reported
 std::deque<std::pair<std::uint8_t, std::uint8_t>> gClicks;  // mouse events, in order
 
 void RecordVisit(EntryForm& form) { gVisits.push_back(form.CurrentNumber); }
+void RecordLeft(EntryForm& form) { gLeft.push_back(form.CurrentNumber); }
 void RecordMessage(EntryForm&, std::uint8_t code, std::string_view message) {
   gMessages.emplace_back(code, std::string(message));
   gMessageCursor.emplace_back(CursorColumn(), CursorRow());
@@ -79,6 +81,7 @@ class FormRunTest : public ::testing::Test {
     FormMouseEnabled = false;
     MouseEventColumn = MouseEventRow = 0;
     gVisits.clear();
+    gLeft.clear();
     gMessages.clear();
     gMessageCursor.clear();
     gClicks.clear();
@@ -240,6 +243,7 @@ TEST_F(FormRunTest, TheCommandThatLeftAFieldDecidesWhereTheNextEditStarts) {
 
 TEST_F(FormRunTest, EachFieldIsStoredWhenLeftAndAbandonDiscardsOnlyTheCurrentEdit) {
   AddThree();
+  form_.AfterEditHook = RecordLeft;
   vars_[1] = "old";
   vars_[2] = "keep";
   screen_->PushText("abc");
@@ -250,6 +254,7 @@ TEST_F(FormRunTest, EachFieldIsStoredWhenLeftAndAbandonDiscardsOnlyTheCurrentEdi
   EXPECT_EQ(vars_[0].Str(), "abc");
   EXPECT_EQ(vars_[1].Str(), "old");
   EXPECT_EQ(vars_[2].Str(), "keep");
+  EXPECT_EQ(gLeft, (Visits{0, 1}));  // once per field left, before the move
 }
 
 TEST_F(FormRunTest, TrimsOnlyWithoutLiteralsAndOnlyWithTrimBlanks) {
@@ -398,7 +403,9 @@ TEST_F(FormRunTest, NavigationPassesOverSkippedFields) {
 TEST_F(FormRunTest, FormsThatCannotRunReturnNoneWithoutDrawing) {
   Keys({kEnter});
   EntryForm never;  // never passed to FormInit
+  FormLastCommand = CmdAccept;
   EXPECT_EQ(FormRun(never, 0, false), CmdNone);
+  EXPECT_EQ(FormLastCommand, CmdNone);
   EXPECT_EQ(FormRun(form_, 0, false), CmdNone);  // no fields
   FormInit(form_);
   FormAddTextField(form_, "Prompt", 2, 1, "XXXX", 3, 1, 0, 0, nullptr, vars_[0]);
@@ -407,6 +414,17 @@ TEST_F(FormRunTest, FormsThatCannotRunReturnNoneWithoutDrawing) {
   EXPECT_EQ(screen_->KeysLeft(), 1u);
   EXPECT_EQ(ScreenRowText(2).substr(0, 6), "      ");
   EXPECT_EQ(ScreenRowText(3).substr(0, 4), "    ");
+}
+
+TEST_F(FormRunTest, FormFieldAtWalksFromTheCurrentFieldOnlyWhenItLiesBefore) {
+  AddThree();
+  FormField* second = form_.FirstField->Next;
+  form_.CurrentField = form_.LastField;
+  EXPECT_EQ(FormFieldAt(form_, 1), second);
+  EXPECT_EQ(FormFieldAt(form_, 2), form_.LastField);
+  EXPECT_EQ(FormFieldAt(form_, 3), nullptr);
+  form_.CurrentField = second;
+  EXPECT_EQ(FormFieldAt(form_, 0), form_.FirstField);
 }
 
 // ---- Up, down and page rows by cursor column ------------------------------------
