@@ -66,12 +66,13 @@ void GoMouseField(EntryForm& form, bool& leave) {
   }
 }
 
+// With Opt2Toggle the field's variable is an on/off byte and the form stays.
 void ToggleOrLeave(EntryForm& form, bool& leave) {
   FormField& f = *form.CurrentField;
-  if ((f.Options2 & Opt2Toggle) != 0 && f.Variable != nullptr) {
-    f.Variable[0] = f.Variable[0] == 0 ? 1 : 0;
-  } else {
+  if ((f.Options2 & Opt2Toggle) == 0) {
     leave = true;
+  } else if (f.Variable != nullptr) {
+    f.Variable[0] = f.Variable[0] == 0 ? 1 : 0;
   }
 }
 
