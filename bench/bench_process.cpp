@@ -185,6 +185,10 @@ long PtyChild::PeakResidentKiB() const {
   return 0;
 }
 
+void PtyChild::Terminate() {
+  if (!reaped_ && pid_ > 0) kill(pid_, SIGTERM);
+}
+
 int PtyChild::Wait(double timeoutSeconds, long& maxrssKiB) {
   maxrssKiB = 0;
   const double deadline = MonotonicSeconds() + timeoutSeconds;

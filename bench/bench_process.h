@@ -49,6 +49,9 @@ class PtyChild {
   // The child's peak resident set from /proc (VmHWM), KiB; 0 when it has gone.
   long PeakResidentKiB() const;
 
+  // Asks the child to end (SIGTERM).
+  void Terminate();
+
   // Waits for the child to end (killing it after timeoutSeconds). Returns
   // its exit status (-1 when killed or signalled); maxrssKiB gets wait4's
   // figure.

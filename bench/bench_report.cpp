@@ -1,5 +1,7 @@
 #include "bench_report.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,9 @@ double Median(std::vector<double> values) {
 }
 
 }  // namespace
+
+// Colours only on a terminal, so that logs stay plain text.
+BenchResults::BenchResults() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
 void BenchResults::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {

@@ -17,6 +17,7 @@
 
 class BenchResults : public benchmark::ConsoleReporter {
  public:
+  BenchResults();
   void ReportRuns(const std::vector<Run>& runs) override;
 
   // Whether a benchmark of this name ran without error at least once.
