@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/run_installer.h"
 #include "tests/support/tmux.h"
 
 namespace {
 
-const std::string kBinary = VELDOX_BINARY_DIR "/veldox-install";
 const std::string kMakeTarget = VELDOX_BINARY_DIR "/make-target";
-constexpr std::size_t kBlockAt = 8192;          // make-target's default offset
-constexpr std::int64_t kOldStamp = 1000000000;  // 2001-09-09, an even second
+constexpr std::size_t kBlockAt = 8192;             // make-target's default offset
+constexpr std::int64_t kOldStamp = 1000000000;     // 2001-09-09, an even second
+constexpr std::chrono::milliseconds kWait{10000};  // for anything the program draws or does
 
 // The members in storage order; each is an 80-byte slot from offset 6.
 enum Member { List, Temp, Arc, Lzh, Zip, Zoo, Pak, Macro };
@@ -83,8 +84,9 @@ std::string TrimRight(std::string s) {
 // ended program.
 struct Installer {
   TmuxSession tmux;
-  explicit Installer(const Target& target) : tmux({kBinary, "veldox.exe"}, Options(target)) {
-    ready = tmux.WaitForText("Temporary path to extract files:");
+  explicit Installer(const Target& target)
+      : tmux(InstallerCommand({"veldox.exe"}), Options(target)) {
+    ready = tmux.WaitForText("Temporary path to extract files:", InstallerTimeout(kWait));
     tmux.WaitStable();
   }
   static TmuxOptions Options(const Target& target) {
@@ -102,14 +104,14 @@ struct Installer {
     tmux.SendText(text);
     tmux.WaitStable();
   }
-  bool Ended() { return tmux.WaitExit() && tmux.ExitStatus() == 0; }
+  bool Ended() { return tmux.WaitExit(InstallerTimeout(kWait)) && tmux.ExitStatus() == 0; }
   // Screen checks in the middle of a run wait for the program to catch up.
   bool CursorOnRow(int row) {
-    return tmux.WaitFor([&] { return tmux.CursorRow() == row; }, std::chrono::seconds(3));
+    return tmux.WaitFor([&] { return tmux.CursorRow() == row; }, InstallerTimeout(kWait));
   }
   bool LineBecomes(int row, const std::string& text) {
     return tmux.WaitFor([&] { return TrimRight(tmux.Line(row)) == TrimRight(text); },
-                        std::chrono::seconds(3));
+                        InstallerTimeout(kWait));
   }
   bool ready = false;
 };
@@ -201,7 +203,7 @@ TEST(InstallerForm, EscapeWritesNothingButSetsTheDateAndSaysSo) {
   // may scroll the frame up; so its rows are counted from its title, on row
   // 2, in one capture of the pane.
   const std::string message = "Nothing written to veldox.exe";
-  ASSERT_TRUE(run.tmux.WaitForText(message));
+  ASSERT_TRUE(run.tmux.WaitForText(message, InstallerTimeout(kWait)));
   run.tmux.WaitStable();
   const auto cells = run.tmux.Cells();
   std::vector<std::string> lines;
