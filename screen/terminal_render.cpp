@@ -182,11 +182,7 @@ std::string FrameRenderer::Frame() {
     return out;
   }
   notice_ = false;
-  if (cursorShown_) {
-    // Hidden while the cells change, so that it does not jump about.
-    out += "\x1b[?25l";
-    cursorShown_ = false;
-  }
+  // out gathers the cells first; the cursor is dealt with at the end.
   const bool cleared = ScreenClearCount() != clearCount_;
   clearCount_ = ScreenClearCount();
   if (fullRepaint_ || cleared) {
@@ -234,6 +230,11 @@ std::string FrameRenderer::Frame() {
       if (curColumn_ == 0) curRow_ = 0;
     }
   }
+  // Hidden while cells change, so that it does not jump about.
+  if (!out.empty() && cursorShown_) {
+    out.insert(0, "\x1b[?25l");
+    cursorShown_ = false;
+  }
   // The cursor, where the program put it, when it is on and on the terminal.
   const std::uint16_t shape = GetCursorShape();
   const auto start = static_cast<std::uint8_t>(shape >> 8), end = static_cast<std::uint8_t>(shape);
@@ -245,12 +246,11 @@ std::string FrameRenderer::Frame() {
       shapeShown_ = std::move(seq);
     }
     MoveTo(out, cr, cc);
-    out += "\x1b[?25h";
+    if (!cursorShown_) out += "\x1b[?25h";
     cursorShown_ = true;
-  }
-  // Nothing but hiding and showing the cursor again: nothing to send.
-  if (out == "\x1b[?25l\x1b[?25h") {
-    out.clear();
+  } else if (cursorShown_) {
+    out += "\x1b[?25l";
+    cursorShown_ = false;
   }
   return out;
 }

@@ -139,7 +139,7 @@ TEST_F(Renderer, SendsOnlyTheCellsThatChanged) {
   EXPECT_EQ(renderer_.Frame(), "\x1b[?25l\x1b[7;1H\x1b[0;97;44mab\x1b[1;1H\x1b[?25h");
   // The cursor alone.
   CursorTo(20, 10);
-  EXPECT_EQ(renderer_.Frame(), "\x1b[?25l\x1b[10;20H\x1b[?25h");
+  EXPECT_EQ(renderer_.Frame(), "\x1b[10;20H");
   // A hidden cursor is not shown again.
   SetCursorShape(0x20, 0);
   ScreenWrite("Y", 1, 1, 0x1F);
@@ -150,7 +150,7 @@ TEST_F(Renderer, ShowsTheCursorShapeOnlyWhenItChanges) {
   const std::string first = renderer_.Frame();
   EXPECT_NE(first.find("\x1b[3 q"), std::string::npos);
   CursorShapeBlock();
-  EXPECT_EQ(renderer_.Frame(), "\x1b[?25l\x1b[1 q\x1b[?25h");
+  EXPECT_EQ(renderer_.Frame(), "\x1b[1 q");
   CursorShapeFat();
   EXPECT_EQ(renderer_.Frame(), "");
 }
