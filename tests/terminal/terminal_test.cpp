@@ -163,6 +163,19 @@ TEST(KeyReports, CtrlEnterEscAndCtrlLettersFromReportsAsRawBytes) {
   }
 }
 
+// tmux passes Ctrl-Enter on, as CSI 13 ; 5 u, once extended keys are on and
+// the program has asked for modifyOtherKeys.
+TEST(KeyReports, CtrlEnterAcceptsInTmuxWithExtendedKeys) {
+  Target target;
+  TmuxSession t(InstallerCommand({"veldox.exe"}), Options(target, RunSetup{}));
+  WaitForForm(t);
+  t.Tmux({"set", "-g", "extended-keys", "on"});
+  t.SendKeys({"End", "Q", "C-Enter"});
+  ASSERT_TRUE(t.WaitExit(kStart)) << Screen(t);
+  EXPECT_EQ(t.ExitStatus(), 0);
+  EXPECT_EQ(target.Value(List), "C:\\UTIL\\ML.EXEQ");
+}
+
 TEST(Paste, APastedPathIsTypedAndItsLineEndNeitherMovesNorAccepts) {
   Target target;
   TmuxSession t(InstallerCommand({"veldox.exe"}), Options(target, RunSetup{}));
