@@ -154,31 +154,40 @@ TEST_F(Pty, KeysWaitWhileTheNoticeCoversTheScreenExceptAWayOut) {
 }
 
 TEST_F(Pty, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
-  struct Case {
-    int signo;
-    bool exits;  // exits with 128 + signo; otherwise dies of the signal
-  };
-  for (const Case c :
-       {Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGINT, true}, Case{SIGQUIT, false},
-        Case{SIGSEGV, false}, Case{SIGABRT, false}, Case{SIGBUS, false}, Case{SIGFPE, false}}) {
-    const ChildResult r = RunInChild([&] {
-      rlimit none{0, 0};
-      setrlimit(RLIMIT_CORE, &none);
-      TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
-      if (device == nullptr) return 90;
-      ScreenWrite("shown", 4, 1, 0x07);
-      device->Present();
-      raise(c.signo);
-      return 91;
-    });
-    EXPECT_EQ(r.Exited, c.exits) << strsignal(c.signo) << ": " << Describe(r);
-    EXPECT_EQ(r.Status, c.exits ? 128 + c.signo : c.signo)
-        << strsignal(c.signo) << ": " << Describe(r);
+  // SIGTERM, SIGHUP and SIGINT end the program with 128 + the signal; the
+  // others end it as they would have without the device (killed by the
+  // signal, or by a sanitizer's report when one handles it).
+  for (const int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+    const auto body = [&](bool withDevice) {
+      return RunInChild([&] {
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        if (withDevice) {
+          TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+          if (device == nullptr) return 90;
+          ScreenWrite("shown", 4, 1, 0x07);
+          device->Present();
+        }
+        raise(signo);
+        return 91;
+      });
+    };
+    const bool exits = signo == SIGTERM || signo == SIGHUP || signo == SIGINT;
+    const ChildResult without = body(false);
+    Drain();
+    const ChildResult r = body(true);
+    if (exits) {
+      EXPECT_TRUE(r.Exited) << strsignal(signo) << ": " << Describe(r);
+      EXPECT_EQ(r.Status, 128 + signo) << strsignal(signo) << ": " << Describe(r);
+    } else {
+      EXPECT_EQ(Describe(r), Describe(without)) << strsignal(signo);
+      EXPECT_FALSE(r.Exited && r.Status == 91) << strsignal(signo) << ": the program went on";
+    }
     const std::string out = Drain();
     for (const char* s : kReset)
-      EXPECT_NE(out.find(s), std::string::npos) << strsignal(c.signo) << ": " << s + 1;
+      EXPECT_NE(out.find(s), std::string::npos) << strsignal(signo) << ": " << s + 1;
     EXPECT_NE(out.find("\x1b[4;1H\r\n"), std::string::npos)
-        << strsignal(c.signo) << ": prompt below the rows shown";
+        << strsignal(signo) << ": prompt below the rows shown";
     ExpectModesAsBefore();
     tcsetattr(slave_, TCSANOW, &before_);
   }
