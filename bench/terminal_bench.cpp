@@ -364,6 +364,12 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
         << "` |\n"
         << "| typed character | `" << Escaped(typeShown) << "` | `" << Escaped(dialogTypeShown)
         << "` |\n\n";
+    out << "*needed* counts a cursor move as one absolute move, as the renderer addresses the "
+           "cursor. Counted as the shortest a terminal allows for one column (a single byte: a "
+           "backspace, or the cell's own character written again, as dialog's curses does), "
+           "the move is "
+        << Ratio(c("move"), 1)
+        << " that; reaching it would need relative moves chosen by their cost.\n\n";
     if (c("move") > 2 * c("move_needed")) {
       out << "**The cursor move misses the goal.** `FrameRenderer::Frame` "
              "(`screen/terminal_render.cpp`) hides the cursor at the start of every frame and "
