@@ -7,7 +7,10 @@
 # its console output goes to BUILD/bench/<name>.log. An executable that fails
 # is named in BENCHMARKS.md and makes the script fail after the others ran.
 set -uo pipefail
-build=$(cd "${1:?usage: bench-run.sh BUILD [REPETITIONS]}" && pwd)
+build=$(cd "${1:?usage: bench-run.sh BUILD [REPETITIONS]}" 2>/dev/null && pwd) || {
+  echo "bench-run: no build folder $1" >&2
+  exit 1
+}
 reps=${2:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -28,6 +31,11 @@ for exe in "$build"/bench/*_bench; do
   [ -x "$exe" ] || continue
   case " ${benches[*]} " in *" $exe "*) ;; *) benches+=("$exe") ;; esac
 done
+
+if [ ${#benches[@]} -eq 0 ]; then
+  echo "bench-run: no benchmark executables in $build/bench (configured with -DVELDOX_BENCH=ON?)" >&2
+  exit 1
+fi
 
 status=0
 failed=()
