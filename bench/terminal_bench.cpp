@@ -335,7 +335,10 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
          "paint, *needed* is what a plain encoder sends for the same screen (taken from the "
          "same code on the headless screen): a clear, then each run of non-blank cells with a "
          "cursor move before it and an attribute sequence where the attribute changes, then "
-         "the cursor. `dialog --inputbox \"Command to list files:\" 8 60 "
+         "the cursor; the program's own count also holds its terminal set-up (the key-report "
+         "and bracketed-paste requests, and one line feed per row that pushes the shell's "
+         "screen into the scroll-back), which *needed* leaves out. `dialog --inputbox \"Command to "
+         "list files:\" 8 60 "
       << kSetting
       << "` gets the same keystrokes in the same harness, with Left from the end of its text "
          "(arrows in the form the terminal would send after its keypad request).\n\n"
