@@ -54,7 +54,9 @@ pid_t ProcessOf(pid_t tid) {
 // Runs argv under ptrace, following every task it creates, and writes one
 // line to log for each new process ("process ...") and each program executed
 // after the first ("exec ..."); new threads are written as "thread". Returns
-// the program's status as the shell gives it (128 + n for signal n).
+// the program's status as the shell gives it (128 + n for signal n). Other
+// signals are passed on as they come (the runs traced here get no stop
+// signal, whose group-stops a tracer would have to tell apart).
 int TraceProcesses(const std::string& log, const std::vector<std::string>& argv) {
   const pid_t child = fork();
   if (child < 0) return 125;
@@ -81,7 +83,10 @@ int TraceProcesses(const std::string& log, const std::vector<std::string>& argv)
   ptrace(PTRACE_CONT, child, nullptr, nullptr);
   int result = 125;
   int execs = 0;
-  std::set<pid_t> fresh;  // created tasks whose first stop is still due
+  // A created task starts with a SIGSTOP, which may be seen before or after
+  // the event that announces it; neither order passes the SIGSTOP on.
+  std::set<pid_t> known = {child};  // tasks seen so far
+  std::set<pid_t> fresh;            // announced, first stop still due
   for (;;) {
     const pid_t pid = waitpid(-1, &status, __WALL);
     if (pid < 0) break;  // no tracee left
@@ -100,12 +105,12 @@ int TraceProcesses(const std::string& log, const std::vector<std::string>& argv)
         unsigned long created = 0;
         ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &created);
         const pid_t task = static_cast<pid_t>(created);
-        fresh.insert(task);
+        if (known.insert(task).second) fresh.insert(task);
         bool thread = event == PTRACE_EVENT_CLONE && ProcessOf(task) == ProcessOf(pid);
         out << (thread ? "thread " : "process ") << task << " of " << ExePath(pid) << "\n"
             << std::flush;
       }
-    } else if (sig == SIGSTOP && fresh.erase(pid)) {
+    } else if (sig == SIGSTOP && (fresh.erase(pid) > 0 || known.insert(pid).second)) {
       deliver = 0;  // the first stop of a task the tracer follows
     } else if (sig != SIGTRAP) {
       deliver = sig;
@@ -195,6 +200,7 @@ TEST_P(Footprint, NoNewFilesNoOtherProgramTargetWrittenInPlace) {
   EXPECT_EQ(FolderEntries(home.Path()), std::vector<std::string>{});
   EXPECT_EQ(FolderEntries(tmp.Path()), std::vector<std::string>{});
   if (traced) {
+    // Not even a thread: the program has one.
     EXPECT_EQ(ProcText(traceLog), "") << "tasks and programs the run started";
   }
 
