@@ -60,6 +60,31 @@ double BenchResults::Counter(const std::string& name, const std::string& counter
   return Median(values);
 }
 
+double BenchResults::CounterMin(const std::string& name, const std::string& counter) const {
+  double low = 0;
+  bool any = false;
+  auto it = samples_.find(name);
+  if (it == samples_.end()) return 0;
+  for (const Sample& s : it->second) {
+    auto c = s.counters.find(counter);
+    if (c == s.counters.end()) continue;
+    low = any ? std::min(low, c->second) : c->second;
+    any = true;
+  }
+  return low;
+}
+
+double BenchResults::CounterMax(const std::string& name, const std::string& counter) const {
+  double high = 0;
+  auto it = samples_.find(name);
+  if (it == samples_.end()) return 0;
+  for (const Sample& s : it->second) {
+    auto c = s.counters.find(counter);
+    if (c != s.counters.end()) high = std::max(high, c->second);
+  }
+  return high;
+}
+
 std::string BenchResults::Error(const std::string& name) const {
   auto it = errors_.find(name);
   if (it != errors_.end()) return it->second;

@@ -27,6 +27,9 @@ class BenchResults : public benchmark::ConsoleReporter {
   double Seconds(const std::string& name) const;
   // Median over the repetitions of a user counter's final value.
   double Counter(const std::string& name, const std::string& counter) const;
+  // The lowest and highest value of a user counter over the repetitions.
+  double CounterMin(const std::string& name, const std::string& counter) const;
+  double CounterMax(const std::string& name, const std::string& counter) const;
   // The error a benchmark skipped with, or "" when it ran.
   std::string Error(const std::string& name) const;
   int Repetitions(const std::string& name) const;

@@ -283,8 +283,10 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
            "the field is drawn one cell at a time, 70 `ScreenFill` calls per command. Writing "
            "each run of printable characters with one `ScreenWrite` (and only control "
            "characters one by one) made FormRun about 1.5x as fast, built locally and measured "
-           "side by side (not committed). The absolute figures above move with the load of "
-           "the machine: on a busy run FormRun has measured as low as 0.83 million commands/s.\n";
+           "side by side (not committed). The goal is an absolute rate and moves with the load "
+           "of the machine: over this run's repetitions FormRun ranged from "
+        << Fixed(r.CounterMin("FormRun", "commands_per_s"), 0) << " to "
+        << Fixed(r.CounterMax("FormRun", "commands_per_s"), 0) << " commands/s.\n";
   }
   out << "\n";
 }
