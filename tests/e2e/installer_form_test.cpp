@@ -2,6 +2,7 @@
 // files made by make-target; the test types with send-keys, reads the screen
 // with capture-pane, and then checks the target's bytes and date stamp.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -84,8 +85,8 @@ std::string TrimRight(std::string s) {
 // ended program.
 struct Installer {
   TmuxSession tmux;
-  explicit Installer(const Target& target)
-      : tmux(InstallerCommand({"veldox.exe"}), Options(target)) {
+  explicit Installer(const Target& target, const std::vector<std::string>& args = {"veldox.exe"})
+      : tmux(InstallerCommand(args), Options(target)) {
     ready = tmux.WaitForText("Temporary path to extract files:", InstallerTimeout(kWait));
     tmux.WaitStable();
   }
@@ -187,9 +188,10 @@ TEST(InstallerForm, EachAcceptKeyWritesTheBlockAndSetsTheDate) {
   }
 }
 
-TEST(InstallerForm, EscapeWritesNothingButSetsTheDateAndSaysSo) {
+void EscapeRun(const std::vector<std::string>& args, const std::string& name) {
   Target target;
-  Installer run(target);
+  mkdir(target.dir.File("sub").c_str(), 0700);
+  Installer run(target, args);
   ASSERT_TRUE(run.ready);
   run.Text("abc");
   run.Keys({"Enter"});  // field 1's edit is already in memory, never written
@@ -202,7 +204,7 @@ TEST(InstallerForm, EscapeWritesNothingButSetsTheDateAndSaysSo) {
   // When the program has ended, tmux notes it below the last frame, which
   // may scroll the frame up; so its rows are counted from its title, on row
   // 2, in one capture of the pane.
-  const std::string message = "Nothing written to veldox.exe";
+  const std::string message = "Nothing written to " + name;
   ASSERT_TRUE(run.tmux.WaitForText(message, InstallerTimeout(kWait)));
   run.tmux.WaitStable();
   const auto cells = run.tmux.Cells();
@@ -226,6 +228,17 @@ TEST(InstallerForm, EscapeWritesNothingButSetsTheDateAndSaysSo) {
     ASSERT_TRUE(CellAt(cells, row25, col).Blink) << col;
   }
   EXPECT_FALSE(CellAt(cells, row25, 9).Blink);
+}
+
+TEST(InstallerForm, EscapeWritesNothingButSetsTheDateAndSaysSo) {
+  // The message names the target as typed, or the default name.
+  for (const auto& [args, name] :
+       {std::pair<std::vector<std::string>, std::string>{{"veldox.exe"}, "veldox.exe"},
+        {{"./sub/../veldox.exe"}, "./sub/../veldox.exe"},
+        {{}, "veldox.exe"}}) {
+    SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
+    EscapeRun(args, name);
+  }
 }
 
 TEST(InstallerForm, MovesWrapAtBothEndsAndPageKeysDoNothing) {
