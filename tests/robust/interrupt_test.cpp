@@ -137,15 +137,17 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
   // What the shell prints next comes in the terminal's default colours.
   auto cells = t.Cells();
   bool sawPrompt = false;
+  const std::string prompt = "PROMPT$";
   for (const auto& row : cells) {
-    std::string text;
-    for (const auto& c : row) text += c.Ch;
-    auto at = text.find("PROMPT$");
-    if (at == std::string::npos) continue;
-    sawPrompt = true;
-    const TmuxCell& p = row[at];  // one byte per cell up to the prompt: ASCII
-    EXPECT_TRUE(p.Fg == -1 && p.Bg == -1 && !p.Bold && !p.Blink && !p.Reverse)
-        << "prompt drawn in fg " << p.Fg << " bg " << p.Bg;
+    for (std::size_t at = 0; at + prompt.size() <= row.size(); ++at) {
+      std::string text;
+      for (std::size_t k = 0; k < prompt.size(); ++k) text += row[at + k].Ch;
+      if (text != prompt) continue;
+      sawPrompt = true;
+      const TmuxCell& p = row[at];
+      EXPECT_TRUE(p.Fg == -1 && p.Bg == -1 && !p.Bold && !p.Blink && !p.Reverse)
+          << "prompt drawn in fg " << p.Fg << " bg " << p.Bg;
+    }
   }
   EXPECT_TRUE(sawPrompt);
 
