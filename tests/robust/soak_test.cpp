@@ -38,56 +38,21 @@ Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // What terminals send for the keys the form binds (tmux-256color and xterm
 // forms), none of which ends the form.
-const std::vector<std::string> kBoundKeys = {"\x1b[D",
-                                             "\x1b[C",
-                                             "\x1b[A",
-                                             "\x1b[B",
-                                             "\x1b[1~",
-                                             "\x1b[4~",
-                                             "\x1b[H",
-                                             "\x1b[F",
-                                             "\x1b[2~",
-                                             "\x1b[3~",
-                                             "\x1b[5~",
-                                             "\x1b[6~",
-                                             "\t",
-                                             "\x1b[Z",
-                                             "\r",
-                                             "\x7f",
-                                             "\x08",
-                                             "\x1b[1;5D",
-                                             "\x1b[1;5C",
-                                             "\x1b[1;5H",
-                                             "\x1b[1;5F",
-                                             "\x1b[5;5~",
-                                             "\x1b[6;5~",
-                                             "\x1bOP",
-                                             "\x1bOQ",
-                                             "\x1b[15~",
-                                             "\x01",
-                                             "\x04",
-                                             "\x05",
-                                             "\x06",
-                                             "\x07",
-                                             "\x12",
-                                             "\x13",
-                                             "\x14",
-                                             "\x18",
-                                             "\x19",
-                                             " ",
-                                             "-",
-                                             "+",
-                                             "\x1b[127;5u",
-                                             "\x1bOA",
-                                             "\x1bOD",
-                                             "\x1b[7~",
-                                             "\x1b[8~",
-                                             "\x1b[[A",
-                                             "\x1b[1;2C",
-                                             "\x1bx",
-                                             "\x1b"
-                                             "5",
-                                             std::string(1, '\0')};
+// clang-format off
+const std::vector<std::string> kBoundKeys = {
+    "\x1b[D", "\x1b[C", "\x1b[A", "\x1b[B",                  // arrows
+    "\x1bOD", "\x1bOA",                                      // arrows, application mode
+    "\x1b[1~", "\x1b[4~", "\x1b[H", "\x1b[F", "\x1b[7~", "\x1b[8~",  // Home, End
+    "\x1b[2~", "\x1b[3~", "\x1b[5~", "\x1b[6~",              // Ins, Del, PgUp, PgDn
+    "\x1b[1;5D", "\x1b[1;5C", "\x1b[1;5H", "\x1b[1;5F",      // Ctrl-Left/Right/Home/End
+    "\x1b[5;5~", "\x1b[6;5~", "\x1b[1;2C",                   // Ctrl-PgUp/PgDn, Shift-Right
+    "\x1bOP", "\x1bOQ", "\x1b[15~", "\x1b[[A",                // F1, F2, F5, F1 (console)
+    "\t", "\x1b[Z", "\r", "\x7f", "\x08", "\x1b[127;5u",       // Tab, Shift-Tab, Enter, Backspaces
+    "\x01", "\x04", "\x05", "\x06", "\x07", "\x12", "\x13",      // Ctrl-A D E F G R S
+    "\x14", "\x18", "\x19",                                  // Ctrl-T X Y
+    " ", "-", "+", "\x1bx", "\x1b" "5", std::string(1, '\0'),  // Alt-X, Alt-5, Ctrl-@
+};
+// clang-format on
 
 // True for the bytes that can end the form on their own or start a key
 // sequence that does (Ctrl-J, Ctrl-K, Esc); they are sent only on purpose.
