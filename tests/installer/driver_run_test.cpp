@@ -1,0 +1,170 @@
+// The driver in this process, on the headless screen with scripted keys and
+// real files: what it draws where, what reaches the file, and the status,
+// with the file layer's seams making a write or the commit at close fail.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "clone/clone.h"
+#include "form/form.h"
+#include "installer/driver.h"
+#include "installer/settings_block.h"
+#include "screen/headless.h"
+#include "screen/screen.h"
+#include "tests/support/files.h"
+
+namespace {
+
+constexpr std::int64_t kBlockAt = 4000;
+constexpr std::int64_t kOldMtime = 1000000000;  // 2001-09-09, an even second
+constexpr std::uint16_t kCtrlJ = 0x1C0A;        // Ctrl-J (Ctrl-Enter), which accepts
+constexpr std::uint16_t kEscape = 0x011B;
+
+ssize_t WriteFails(int, const void*, std::size_t) {
+  errno = EIO;
+  return -1;
+}
+int SyncFails(int) {
+  errno = EIO;
+  return -1;
+}
+
+class DriverRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = Settings;
+    FormUnitInit();
+    // A target whose block differs from the installer's defaults, in a file
+    // whose other bytes are never a tag.
+    SettingsBlock block = Settings;
+    block.ListCommand.Assign("LS");
+    before_.assign(6000, 0x90);
+    before_[0] = 'M';
+    before_[1] = 'Z';
+    std::memcpy(before_.data() + kBlockAt, &block, sizeof block);
+    path_ = dir_.File("veldox.exe");
+    WriteBytes(path_, before_);
+    SetFileMtime(path_, kOldMtime);
+    // What the driver must clear and set itself.
+    ConsoleWrite("left over");
+    CurrentAttribute = 0x1E;
+    AttributeMapping = true;
+  }
+  void TearDown() override {
+    DosSystemWrite = ::write;
+    DosSystemSync = ::fsync;
+    if (Target.File.Fd >= 0) ::close(Target.File.Fd);  // an early exit leaves it open
+    Target = CloneFile{};
+    Settings = saved_;
+  }
+
+  int Run(std::initializer_list<std::uint16_t> keys) {
+    screen_->PushKeys(keys);
+    return RunInstaller({path_});
+  }
+
+  // The value stored in the target's ListCommand slot.
+  std::string StoredList() const {
+    std::vector<std::uint8_t> bytes = ReadBytes(path_);
+    const std::size_t at = kBlockAt + 6;
+    return std::string(bytes.begin() + at + 1, bytes.begin() + at + 1 + bytes[at]);
+  }
+
+  static bool RowHolds(const std::string& text) {
+    for (int row = 1; row <= 25; ++row)
+      if (ScreenRowText(row).find(text) != std::string_view::npos) return true;
+    return false;
+  }
+
+  HeadlessScreen screen_;
+  TempDir dir_;
+  std::string path_;
+  std::vector<std::uint8_t> before_;
+  SettingsBlock saved_{};
+};
+
+// The date is today's, the time of day the one the file had.
+void ExpectTodayAtTheOldTime(const std::string& path) {
+  const std::time_t now = std::time(nullptr), old = kOldMtime;
+  const std::time_t got = static_cast<std::time_t>(FileMtime(path));
+  std::tm today{}, was{}, stamp{};
+  localtime_r(&now, &today);
+  localtime_r(&old, &was);
+  localtime_r(&got, &stamp);
+  EXPECT_EQ(std::make_tuple(stamp.tm_year, stamp.tm_mon, stamp.tm_mday),
+            std::make_tuple(today.tm_year, today.tm_mon, today.tm_mday));
+  EXPECT_EQ(std::make_tuple(stamp.tm_hour, stamp.tm_min, stamp.tm_sec),
+            std::make_tuple(was.tm_hour, was.tm_min, was.tm_sec));
+}
+
+TEST_F(DriverRun, AcceptStoresTheBlockStampsTheDateAndEndsOnRow25) {
+  EXPECT_EQ(Run({CharKeyWord('X'), kCtrlJ}), ExitDone);
+  EXPECT_EQ(screen_->KeysLeft(), 0u);
+  EXPECT_EQ(StoredList(), "XLS");
+  std::vector<std::uint8_t> expected = before_;
+  expected[kBlockAt + 6] = 3;
+  std::memcpy(expected.data() + kBlockAt + 7, "XLS", 3);
+  EXPECT_EQ(ReadBytes(path_), expected) << "only the block's changed bytes differ";
+  ExpectTodayAtTheOldTime(path_);
+  EXPECT_EQ(Target.File.Fd, -1) << "closed";
+  EXPECT_EQ(CurrentAttribute, 0x07);
+  EXPECT_FALSE(AttributeMapping);
+  EXPECT_FALSE(RowHolds("left over")) << "the screen was cleared";
+  EXPECT_FALSE(RowHolds("Nothing written"));
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 25);
+}
+
+TEST_F(DriverRun, AbandonWritesNothingSaysSoOnRow25AndStillStampsTheDate) {
+  DosSystemSync = SyncFails;  // a failed close after abandoning is not examined
+  EXPECT_EQ(Run({CharKeyWord('X'), kEscape}), ExitDone);
+  EXPECT_EQ(ReadBytes(path_), before_);
+  ExpectTodayAtTheOldTime(path_);
+  EXPECT_EQ(Target.File.Fd, -1);
+  const std::string message = "Nothing written to " + path_;
+  ASSERT_LE(message.size(), 71u);
+  EXPECT_EQ(ScreenRowText(25).substr(9, message.size()), message);
+  std::vector<int> attrs;
+  for (int column = 10; column < 10 + static_cast<int>(message.size()); ++column)
+    attrs.push_back(ScreenCellAt(25, column).Attr);
+  EXPECT_EQ(attrs, std::vector<int>(message.size(), 0x87));
+  EXPECT_EQ(ScreenCellAt(25, 9).Ch, ' ');
+  EXPECT_EQ(ScreenCellAt(25, 9).Attr, 0x07);
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 25);
+}
+
+// A store that fails, or whose bytes cannot be committed when the file is
+// closed, is reported and ends with status 1; a store that fails leaves the
+// file to be closed by the end of the program, without a new date.
+TEST_F(DriverRun, AFailedStoreOrCommitIsReportedNotDone) {
+  struct Case {
+    const char* Name;
+    DosWriteFunction Write;
+    DosSyncFunction Sync;
+    bool ClosedByTheDriver;
+  };
+  const Case cases[] = {
+      {"the write fails", WriteFails, ::fsync, false},
+      {"the commit at close fails", ::write, SyncFails, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    DosSystemWrite = c.Write;
+    DosSystemSync = c.Sync;
+    EXPECT_EQ(Run({CharKeyWord('X'), kCtrlJ}), ExitCloneError);
+    EXPECT_TRUE(RowHolds("Clone error during storing"));
+    EXPECT_FALSE(RowHolds("Nothing written"));
+    EXPECT_EQ(Target.File.Fd < 0, c.ClosedByTheDriver);
+    EXPECT_NE(CursorRow(), 25) << "the run ends where the message left the cursor";
+  }
+}
+
+}  // namespace
