@@ -35,8 +35,7 @@ static_assert(offsetof(SettingsBlock, ZooCommand) == 406);
 static_assert(offsetof(SettingsBlock, PakCommand) == 486);
 static_assert(offsetof(SettingsBlock, MacroFile) == 566);
 
-// The installer's own copy: the defaults before loading, the target's block after.
-extern SettingsBlock
-    Settings;  // Holds the defaults until a target's block is loaded over it. Tools that
-// need the defaults copy it before anything loads; no second copy of the
-// record (and so of the tag) is kept in the program.
+// The installer's own copy: it holds the defaults until a target's block is
+// loaded over it. Tools that need the defaults copy it before anything loads;
+// no second copy of the record (and so of the tag) is kept in the program.
+extern SettingsBlock Settings;
