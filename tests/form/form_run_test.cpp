@@ -239,6 +239,35 @@ TEST_F(FormRunTest, TheCommandThatLeftAFieldDecidesWhereTheNextEditStarts) {
   EXPECT_EQ(vars_[0].Str(), "ab qcd z");
 }
 
+// Where the cursor stands whenever the editor waits for a key.
+std::vector<int> gKeyColumns;
+std::uint16_t ColumnReader() {
+  gKeyColumns.push_back(CursorColumn());
+  return WaitKeyWord();
+}
+
+TEST_F(FormRunTest, EachLeavingCommandEntersThePreviousFieldAtItsOwnPlace) {
+  // Field 0 at column 10 with the segments 1-2 and 4-7: its last editable
+  // position is in column 16, the start of the segment holding it in 13.
+  struct StartCase {
+    std::uint16_t key;
+    int column;
+  };
+  for (const StartCase& c : {StartCase{kLeft, 16}, StartCase{kShiftTab, 13}, StartCase{kUp, 10}}) {
+    SCOPED_TRACE(c.key);
+    FormInit(form_);
+    Add(2, 10, "XX-XXXX");
+    Add(4, 10);
+    vars_[0] = "ab-cdef";
+    FormKeyReader = ColumnReader;
+    gKeyColumns.clear();
+    Keys({kEnter, c.key, kEsc});
+    EXPECT_EQ(Run(), CmdAbandon);
+    ASSERT_EQ(gKeyColumns.size(), 3u);
+    EXPECT_EQ(gKeyColumns[2], c.column);
+  }
+}
+
 // ---- Variables -------------------------------------------------------------------
 
 TEST_F(FormRunTest, EachFieldIsStoredWhenLeftAndAbandonDiscardsOnlyTheCurrentEdit) {
@@ -314,6 +343,42 @@ TEST_F(FormRunTest, ABlankRequiredFieldIsNotLeftUntilItHoldsText) {
   ASSERT_EQ(gMessages.size(), 2u);
   EXPECT_EQ(gMessages[0], (std::pair<int, std::string>{6, "Field is required."}));
   EXPECT_EQ(vars_[0].Str(), "a");
+}
+
+TEST_F(FormRunTest, ARefusedRequiredFieldIsEditedAgainFromItsVariable) {
+  Add(2, 10, "XXXXXXXX", OptRequired);
+  Add(4, 10);
+  vars_[0] = "abc";
+  Keys({kCtrlY, kEnter, kEnter, kEsc});  // the second Enter finds "abc" again
+  EXPECT_EQ(Run(), CmdAbandon);
+  EXPECT_EQ(gVisits, (Visits{0, 0, 1}));
+  EXPECT_EQ(gMessages.size(), 1u);
+  EXPECT_EQ(vars_[0].Str(), "abc");
+}
+
+// Seen on entering field 1: how field 0 was left on the screen.
+std::string gFirstRowSeen;
+std::uint8_t gFirstDelimiterAttr = 0;
+void RecordFirstField(EntryForm& form) {
+  if (form.CurrentNumber != 1) return;
+  gFirstRowSeen = std::string(ScreenRowText(2).substr(8, 10));
+  gFirstDelimiterAttr = ScreenCellAt(2, 9).Attr;
+}
+
+TEST_F(FormRunTest, ALeftFieldIsRedrawnAsNotCurrent) {
+  form_.LeftDelimiter = '[';
+  form_.RightDelimiter = ']';
+  form_.DelimiterAttr = 0x01;
+  form_.CurrentDelimiterAttr = 0x02;
+  form_.BeforeEditHook = RecordFirstField;
+  Add(2, 10);
+  Add(4, 10);
+  vars_[0] = "pad";
+  screen_->PushText("zz");
+  Keys({kEnter, kEsc});
+  EXPECT_EQ(Run(), CmdAbandon);
+  EXPECT_EQ(gFirstRowSeen, "[zzpad   ]");
+  EXPECT_EQ(gFirstDelimiterAttr, 0x01);
 }
 
 TEST_F(FormRunTest, WithoutAMessageHookTheRefusalSoundsTheTone) {
