@@ -38,10 +38,17 @@ std::string PaneModes(TmuxSession& t) {
                        "origin=#{origin_flag} wrap=#{wrap_flag}"}));
 }
 
-// The line discipline settings of the pane's terminal, as `stty -a` shows them.
+// The line discipline settings of the pane's terminal, as `stty -a` shows
+// them, without the window size (which a test may change).
 std::string PaneTermios(TmuxSession& t) {
   std::string tty = Chomp(t.Tmux({"display", "-p", "#{pane_tty}"}));
-  return RunCapture("stty -a -F " + ShellQuote(tty) + " 2>&1");
+  std::string all = RunCapture("stty -a -F " + ShellQuote(tty) + " 2>&1");
+  for (const char* field : {"rows ", "columns "}) {
+    auto at = all.find(field);
+    auto end = at == std::string::npos ? at : all.find("; ", at);
+    if (end != std::string::npos) all.erase(at, end + 2 - at);
+  }
+  return all;
 }
 
 std::string ReadText(const std::string& path) {
@@ -87,6 +94,7 @@ std::string ModesLeftOn(const std::string& out) {
 struct Interrupt {
   const char* Name;
   int Signo;
+  bool TooSmall = false;  // the terminal is shrunk first: the size notice covers the form
 };
 
 void PrintTo(const Interrupt& c, std::ostream* os) { *os << c.Name; }
@@ -122,6 +130,13 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
   t.SendKeys({"Tab"});
   t.SendText("xyz");
   t.WaitStable();
+  if (GetParam().TooSmall) {
+    t.Resize(40, 12);
+    ASSERT_TRUE(t.WaitFor([&] { return robust::Screen(t).find("VELDOX") == std::string::npos; }))
+        << "the form still shows in a 40x12 terminal\n"
+        << robust::Screen(t);
+    t.WaitStable();
+  }
   ASSERT_NE(PaneTermios(t), termiosBefore) << "the form runs with the terminal in raw mode";
   ASSERT_FALSE(t.Dead());
 
@@ -168,7 +183,8 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                          ::testing::Values(Interrupt{"SIGTERM", SIGTERM},
                                            Interrupt{"SIGHUP", SIGHUP}, Interrupt{"SIGINT", SIGINT},
-                                           Interrupt{"SIGQUIT", SIGQUIT}),
+                                           Interrupt{"SIGQUIT", SIGQUIT},
+                                           Interrupt{"SIGTERM_TooSmall", SIGTERM, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 bool Gone(pid_t pid) {
