@@ -30,23 +30,20 @@ std::size_t MappedLength(std::string_view picture) {
   return std::min<std::size_t>(picture.size(), 255);
 }
 
-// The previous (next) enterable field in list order, or PastFirstField
-// (PastLastField) when there is none.
-void GoPrevField(EntryForm& form, bool& leave) {
-  FormField* p = form.CurrentField->Prev;
-  while (p != nullptr && FieldSkipped(*p)) p = p->Prev;
-  if (p == nullptr) {
-    PastFirstField(form, leave);
-  } else {
-    form.CurrentField = p;
-  }
+// p itself when it is enterable, else the first enterable field after it
+// along link (FormField::Next or FormField::Prev); nullptr when there is none.
+FormField* EnterableFrom(FormField* p, FormField* FormField::*link) {
+  while (p != nullptr && FieldSkipped(*p)) p = p->*link;
+  return p;
 }
 
-void GoNextField(EntryForm& form, bool& leave) {
-  FormField* p = form.CurrentField->Next;
-  while (p != nullptr && FieldSkipped(*p)) p = p->Next;
+// The previous (next) enterable field in list order, or the EndMode action
+// past that end of the list when there is none.
+void GoAlongList(EntryForm& form, FormField* FormField::*link, void (*pastEnd)(EntryForm&, bool&),
+                 bool& leave) {
+  FormField* p = EnterableFrom(form.CurrentField->*link, link);
   if (p == nullptr) {
-    PastLastField(form, leave);
+    pastEnd(form, leave);
   } else {
     form.CurrentField = p;
   }
@@ -89,10 +86,10 @@ void ActOnCommand(EntryForm& form, bool& leave) {
     case CmdLeft:
     case CmdWordLeft:
     case CmdPrevField:
-      GoPrevField(form, leave);
+      GoAlongList(form, &FormField::Prev, PastFirstField, leave);
       break;
     case CmdEnter:
-      GoNextField(form, leave);
+      GoAlongList(form, &FormField::Next, PastLastField, leave);
       break;
     case CmdFirstField:
       GoFirstField(form);
@@ -186,15 +183,11 @@ FormField* FormFieldAt(EntryForm& form, std::uint16_t n) {
 }
 
 void GoFirstField(EntryForm& form) {
-  FormField* p = form.FirstField;
-  while (p != nullptr && FieldSkipped(*p)) p = p->Next;
-  if (p != nullptr) form.CurrentField = p;
+  if (FormField* p = EnterableFrom(form.FirstField, &FormField::Next)) form.CurrentField = p;
 }
 
 void GoLastField(EntryForm& form) {
-  FormField* p = form.LastField;
-  while (p != nullptr && FieldSkipped(*p)) p = p->Prev;
-  if (p != nullptr) form.CurrentField = p;
+  if (FormField* p = EnterableFrom(form.LastField, &FormField::Prev)) form.CurrentField = p;
 }
 
 void PastFirstField(EntryForm& form, bool& leave) {
@@ -371,9 +364,9 @@ void PrepareNavFlags(EntryForm& form) {
       p->Options |= OptExitAtEnd | OptExitAtStart;
     }
   }
-  FormField* last = form.LastField;
-  while (last != nullptr && FieldSkipped(*last)) last = last->Prev;
-  if (last != nullptr) form.LastRow = last->Row;
+  if (const FormField* last = EnterableFrom(form.LastField, &FormField::Prev)) {
+    form.LastRow = last->Row;
+  }
 }
 
 std::uint8_t FormRun(EntryForm& form, std::uint16_t startField, bool readOnly) {
@@ -383,15 +376,9 @@ std::uint8_t FormRun(EntryForm& form, std::uint16_t startField, bool readOnly) {
   form.ReadOnly = readOnly;
   if (startField >= form.FieldCount) startField = 0;
 
-  form.CurrentField = FormFieldAt(form, startField);
-  while (form.CurrentField != nullptr && FieldSkipped(*form.CurrentField)) {
-    form.CurrentField = form.CurrentField->Next;
-  }
+  form.CurrentField = EnterableFrom(FormFieldAt(form, startField), &FormField::Next);
   if (form.CurrentField == nullptr) {
-    form.CurrentField = form.FirstField;
-    while (form.CurrentField != nullptr && FieldSkipped(*form.CurrentField)) {
-      form.CurrentField = form.CurrentField->Next;
-    }
+    form.CurrentField = EnterableFrom(form.FirstField, &FormField::Next);
     if (form.CurrentField == nullptr) return CmdNone;
   }
 
