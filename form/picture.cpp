@@ -167,32 +167,9 @@ void MergeNumeric(std::string_view picture, std::string_view value, EditableMap 
 }  // namespace
 
 bool IsTemplateChar(char c) {
-  switch (c) {
-    case 'X':
-    case '!':
-    case 'L':
-    case 'a':
-    case 'A':
-    case 'l':
-    case '9':
-    case 'D':
-    case 'd':
-    case 'H':
-    case 'h':
-    case 'M':
-    case 'm':
-    case 'S':
-    case 's':
-    case 'y':
-    case '#':
-    case 'B':
-    case 'Y':
-    case 't':
-    case 'e':
-      return true;
-    default:
-      return IsUserSetChar(c);
-  }
+  // The user-set digits '1' to '8' count too.
+  constexpr std::string_view kTemplateChars = "X!LaAl9DdHhMmSsy#BYte12345678";
+  return kTemplateChars.find(c) != std::string_view::npos;
 }
 
 EditableMap PictureMap(std::string_view picture) {
