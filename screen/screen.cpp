@@ -346,10 +346,9 @@ void ScreenReset() {
 }
 
 void ScreenExit(int status) {
-  if (device != nullptr) {
-    device->Present();
-    device->Close();
-  }
+  // No Present first: Close shows the screen for the last time itself, laid
+  // out for an end (a terminal too short gets the rows below, not a notice).
+  if (device != nullptr) device->Close();
   std::fflush(stdout);
   std::exit(status);
 }

@@ -105,8 +105,9 @@ class ScreenDevice {
   virtual void Wait(std::uint16_t ms) = 0;
   // Drops the keys typed but not read yet (a Ctrl-Break empties the buffer).
   virtual void FlushKeys() {}
-  // Puts back what the device changed (terminal modes...). ScreenExit calls
-  // it once, after the last Present.
+  // Shows the screen as it is now for the last time, then puts back what
+  // the device changed (terminal modes...). ScreenExit calls it, with no
+  // Present before it; a second call does nothing.
   virtual void Close() {}
 };
 
@@ -129,6 +130,7 @@ constexpr int kBreakExitStatus = 130;
 // Puts every variable and the grid back to their start values (tests).
 void ScreenReset();
 
-// Shows the last frame, restores the terminal as it was found and ends the
-// process with the status. Every exit path of the program goes through here.
+// Shows the screen for the last time and restores the terminal as it was
+// found (the device's Close), then ends the process with the status. Every exit path of the program
+// goes through here.
 [[noreturn]] void ScreenExit(int status);

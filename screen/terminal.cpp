@@ -362,14 +362,12 @@ void TerminalDevice::FlushKeys() {
 
 void TerminalDevice::Close() {
   if (closed_) return;
-  // A resize not shown yet: the final lines must follow what is shown.
-  std::string bytes;
+  // The final lines are laid out for the terminal's size as it is now.
   if (resized != 0) {
     resized = 0;
     UpdateSize();
-    bytes = renderer_.Frame();
   }
-  bytes += renderer_.Final();
+  std::string bytes = renderer_.Final();
   bytes.append(resetString, resetLength);
   WriteAll(bytes);
   closed_ = true;

@@ -163,26 +163,7 @@ std::string FrameRenderer::Notice(int needColumns, int needRows) const {
   return out;
 }
 
-std::string FrameRenderer::Frame() {
-  std::string out;
-  int needColumns = 0, needRows = 0;
-  NeededSize(needColumns, needRows);
-  if (needColumns > columns_ || needRows > rows_) {
-    std::string notice = Notice(needColumns, needRows);
-    if (!notice_ || notice != noticeShown_) {
-      if (cursorShown_) out += "\x1b[?25l";
-      cursorShown_ = false;
-      out += notice;
-      noticeShown_ = std::move(notice);
-    }
-    notice_ = true;
-    fullRepaint_ = true;  // the grid is painted afresh once it fits again
-    attr_ = 0x07;
-    curRow_ = curColumn_ = 0;
-    return out;
-  }
-  notice_ = false;
-  // out gathers the cells first; the cursor is dealt with at the end.
+void FrameRenderer::PaintCells(std::string& out) {
   const bool cleared = ScreenClearCount() != clearCount_;
   clearCount_ = ScreenClearCount();
   if (fullRepaint_ || cleared) {
@@ -230,6 +211,29 @@ std::string FrameRenderer::Frame() {
       if (curColumn_ == 0) curRow_ = 0;
     }
   }
+}
+
+std::string FrameRenderer::Frame() {
+  std::string out;
+  int needColumns = 0, needRows = 0;
+  NeededSize(needColumns, needRows);
+  if (needColumns > columns_ || needRows > rows_) {
+    std::string notice = Notice(needColumns, needRows);
+    if (!notice_ || notice != noticeShown_) {
+      if (cursorShown_) out += "\x1b[?25l";
+      cursorShown_ = false;
+      out += notice;
+      noticeShown_ = std::move(notice);
+    }
+    notice_ = true;
+    fullRepaint_ = true;  // the grid is painted afresh once it fits again
+    attr_ = 0x07;
+    curRow_ = curColumn_ = 0;
+    return out;
+  }
+  notice_ = false;
+  // out gathers the cells first; the cursor is dealt with at the end.
+  PaintCells(out);
   // Hidden while cells change, so that it does not jump about.
   if (!out.empty() && cursorShown_) {
     out.insert(0, "\x1b[?25l");
@@ -239,6 +243,8 @@ std::string FrameRenderer::Frame() {
   const std::uint16_t shape = GetCursorShape();
   const auto start = static_cast<std::uint8_t>(shape >> 8), end = static_cast<std::uint8_t>(shape);
   const int cr = CursorRow(), cc = CursorColumn();
+  const int rows = std::min(rows_, kScreenRows);
+  const int cols = std::min(columns_, kScreenColumns);
   if (!CursorShapeHidden(start, end) && cr >= 1 && cr <= rows && cc >= 1 && cc <= cols) {
     std::string seq = CursorShapeSequence(start, end, caps_.CursorStyle);
     if (seq != shapeShown_) {
@@ -266,9 +272,16 @@ void FrameRenderer::AppendRowAsLine(std::string& out, int row) {
 std::string FrameRenderer::Final() {
   std::string out;
   const int last = LastContentRow();
-  if (notice_) {
-    // The terminal shows the notice: the screen is written afresh as lines
-    // from the top, wrapping and scrolling as the terminal does.
+  int needColumns = 0, needRows = 0;
+  NeededSize(needColumns, needRows);
+  // Rows too many for the terminal are no reason for the notice now: the
+  // visible ones are brought up to date and the rest follow below them.
+  const bool asLines = notice_ || needColumns > columns_;
+  if (!asLines) PaintCells(out);
+  if (asLines) {
+    // The terminal shows the notice, or is too narrow for the screen: the
+    // screen is written afresh as lines from the top, wrapping and scrolling
+    // as the terminal does.
     out += "\x1b[0m\x1b[H\x1b[2J";
     attr_ = 0x07;
     for (int r = 1; r <= last; ++r) {

@@ -57,11 +57,12 @@ class FrameRenderer {
   // Empty when the terminal already shows it.
   std::string Frame();
 
-  // The bytes that leave what the program showed readable at exit, the
-  // cursor on a fresh line below it: rows that did not fit the terminal are
-  // written below the rows shown; after a too-small notice the whole screen
-  // is written as lines. Colours and cursor are left as the terminal had
-  // them. The renderer is spent afterwards.
+  // The bytes that leave the screen as it is now readable at exit, the
+  // cursor on a fresh line below it: the rows the terminal shows are brought
+  // up to date and the rows that did not fit are written below them; when
+  // the notice is shown, or the screen is wider than the terminal, the whole
+  // screen is written as lines. Never the notice. Colours and cursor are
+  // left as the terminal had them. The renderer is spent afterwards.
   std::string Final();
 
   // Whether the last frame showed the too-small notice instead of the screen.
@@ -76,6 +77,9 @@ class FrameRenderer {
   const TerminalCaps& Caps() const { return caps_; }
 
  private:
+  // Brings the cells the terminal shows to the screen state (all of them
+  // after a resize or ClearWindow, else only those that changed).
+  void PaintCells(std::string& out);
   void AppendCell(std::string& out, const ScreenCell& cell);
   void SetAttr(std::string& out, std::uint8_t attr);
   void MoveTo(std::string& out, int row, int column);

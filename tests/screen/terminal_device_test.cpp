@@ -193,6 +193,36 @@ TEST_F(Pty, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
   }
 }
 
+// The driver's last message goes to row 25, below an 80x24 terminal: the
+// program ends by writing it under the rows shown, never by flashing the
+// too-small notice over the form first. What changed since the last frame is
+// shown too.
+TEST_F(Pty, AtExitRowsBelowAShortTerminalFollowItWithoutTheNotice) {
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  const ChildResult r = RunInChild([&] {
+    TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+    if (device == nullptr) return 90;
+    ScreenSetDevice(device);
+    ScreenWrite("form", 3, 1, 0x07);
+    device->Present();
+    ScreenWrite("edited", 5, 1, 0x07);
+    ScreenWrite("Nothing written to veldox.exe", 25, 10, 0x87);
+    ScreenExit(0);
+  });
+  EXPECT_TRUE(r.Exited && r.Status == 0) << Describe(r);
+  const std::string out = Drain();
+  EXPECT_EQ(out.find("This screen needs"), std::string::npos) << "no notice at exit";
+  EXPECT_EQ(out.find("\x1b[2J", out.find("form")), std::string::npos) << "the form is not cleared";
+  EXPECT_NE(out.find("\x1b[5;1Hedited"), std::string::npos) << "the last change is shown";
+  const std::size_t below = out.find("\x1b[24;1H\r\n");
+  ASSERT_NE(below, std::string::npos);
+  EXPECT_NE(out.find("\x1b[0;5mNothing written to veldox.exe", below), std::string::npos);
+  ExpectModesAsBefore();
+}
+
 TEST_F(Pty, AFrameReachesANonBlockingTerminalWhole) {
   TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
   ASSERT_NE(device, nullptr);
