@@ -29,6 +29,22 @@ std::ptrdiff_t FindInWindow(const std::uint8_t* window, std::size_t count, const
   return -1;
 }
 
+// Where the first window starts: size - skip - 4096, or 0 below 0, with no
+// overflow for any skip. A window that lies wholly past the end of the file
+// (a skip of -4096 or less) reads nothing and carries nothing into the next,
+// so the search starts at the first window of that same series, step S, that
+// reaches into the file; walking the gap one window at a time could take
+// forever for a large negative skip.
+std::int64_t FirstWindowStart(std::int64_t size, std::int64_t skip, std::int64_t step) {
+  constexpr std::int64_t kWindow = static_cast<std::int64_t>(CloneWindowSize);
+  if (skip >= size - kWindow) return 0;
+  if (skip > -kWindow) return (size - kWindow) - skip;
+  // The first start lies past bytes beyond the end; -(skip + 4096) cannot overflow.
+  const auto past = static_cast<std::uint64_t>(-(skip + kWindow));
+  const auto into = static_cast<std::int64_t>(past % static_cast<std::uint64_t>(step));
+  return std::max<std::int64_t>(size - step + into, 0);
+}
+
 }  // namespace
 
 CloneBufferAllocator CloneAllocateBuffer = AllocateNothrow;
@@ -62,7 +78,7 @@ std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLen
   std::int64_t size = 0;
   CloneError = DosFileSize(file.File, size);
   if (CloneError != 0) return 0;
-  std::int64_t start = std::max<std::int64_t>(size - skip - kWindow, 0);
+  std::int64_t start = FirstWindowStart(size, skip, S);
 
   std::size_t n = 0;
   CloneError = DosSeek(file.File, start);

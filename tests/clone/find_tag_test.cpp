@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "clone/clone.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -71,6 +73,13 @@ const SearchCase kCases[] = {
     {"skip: tag in the skipped end only", 10000, {9000}, 2000, 0},
     {"skip: tag cut by the skipped end", 10000, {7996}, 2000, 0},
     {"skip past a short file: one window from 0", 3000, {2500}, 5000, 2500},
+    // A negative skip starts the windows past the end: for 10000 bytes and
+    // skip -5000 they start at 10904 (empty), 6814, 2724 and 0; for skip
+    // -100000 the first that reaches into the file starts at 7744, then 3654.
+    {"negative skip: the windows keep their places", 10000, {6000, 6900}, -5000, 6900},
+    {"negative skip: straddling a border", 10000, {6812}, -5000, 6812},
+    {"negative skip: many empty windows", 10000, {7000, 7800}, -100000, 7800},
+    {"negative skip: many empty windows, border", 10000, {4000, 7742}, -100000, 4000},
 };
 
 TEST(CloneFindTag, WindowRuleTable) {
@@ -80,6 +89,29 @@ TEST(CloneFindTag, WindowRuleTable) {
     EXPECT_EQ(Search(path, kTag, c.Skip), c.Expected) << c.Name;
     EXPECT_EQ(CloneError, 0) << c.Name;
   }
+}
+
+// Skips at the ends of their range neither overflow the window arithmetic nor
+// walk the gap past the end of the file one window at a time (in a child, so
+// that such a walk fails the test instead of stopping the suite).
+TEST(CloneFindTag, ExtremeSkips) {
+  TempDir dir;
+  std::string path = MakeFile(dir, 10000, {5000});
+  const std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    std::int64_t Skip;
+    std::int64_t Expected;
+  } cases[] = {{kMin, 5000}, {kMin + 1, 5000}, {-(std::int64_t{1} << 40), 5000},
+               {kMax, 0},    {kMax - 5000, 0}, {10000 - 4096, 0}};
+  ChildResult r = RunInChild([&] {
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      if (Search(path, kTag, cases[i].Skip) != cases[i].Expected || CloneError != 0)
+        return static_cast<int>(i) + 1;
+    return 0;
+  });
+  ASSERT_TRUE(r.Exited) << Describe(r);
+  EXPECT_EQ(r.Status, 0) << "first failing case, counted from 1";
 }
 
 TEST(CloneFindTag, FirstByteHitThatIsNoTagDoesNotHideTheTag) {
