@@ -29,6 +29,10 @@ ssize_t WriteFails(int, const void*, std::size_t) {
   errno = EIO;
   return -1;
 }
+ssize_t DiskFull(int, const void*, std::size_t) {
+  errno = ENOSPC;
+  return -1;
+}
 int SyncFails(int) {
   errno = EIO;
   return -1;
@@ -151,6 +155,7 @@ TEST_F(DriverRun, AFailedStoreOrCommitIsReportedNotDone) {
   };
   const Case cases[] = {
       {"the write fails", WriteFails, ::fsync, false},
+      {"the disk is full: a short write", DiskFull, ::fsync, false},
       {"the commit at close fails", ::write, SyncFails, true},
   };
   for (const Case& c : cases) {

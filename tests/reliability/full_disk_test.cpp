@@ -6,7 +6,8 @@
 // (unshare -m, as root), holding a target whose block, after its tag, lies in
 // a hole, and a filler file that takes every free page. Where the namespace
 // or the mount is refused, the test says so and stops; the same failure
-// through the file layer's write seam is covered by the clone tests.
+// through the file layer's write seam is covered in process by the driver
+// tests (installer_tests, DriverRun) and by the clone tests.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -36,8 +37,8 @@ TEST(FullDisk, AcceptedStoreFailsWithItsMessageAndStatus) {
                  " 2>/dev/null",
              &status);
   if (status != 0) {
-    std::cout << "[   NOTE   ] not run: a private tmpfs mount is refused here; the clone tests "
-                 "inject the failing write instead\n";
+    std::cout << "[   NOTE   ] not run: a private tmpfs mount is refused here; the driver tests "
+                 "(DriverRun) inject the failing write instead\n";
     GTEST_SKIP() << "private tmpfs mount refused";
   }
   std::cout << "[   NOTE   ] ran: the installer on a full tmpfs in a private mount namespace\n";
