@@ -108,6 +108,13 @@ void OnSignal(int signo) {
       const int saved = errno;
       RestoreFromSignal();
       signal(SIGTSTP, SIG_DFL);
+      // SIGTSTP is blocked while its handler runs: raised blocked, it would
+      // wait for the handler to return, find the handler back in place and
+      // come round again without end. Unblocked, the stop happens here.
+      sigset_t stop;
+      sigemptyset(&stop);
+      sigaddset(&stop, SIGTSTP);
+      sigprocmask(SIG_UNBLOCK, &stop, nullptr);
       raise(SIGTSTP);
       // Continued, or never stopped (the kernel drops the signal for an
       // orphaned process group): the terminal is ours again either way.

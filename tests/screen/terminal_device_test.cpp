@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -220,6 +221,47 @@ TEST_F(Pty, AtExitRowsBelowAShortTerminalFollowItWithoutTheNotice) {
   const std::size_t below = out.find("\x1b[24;1H\r\n");
   ASSERT_NE(below, std::string::npos);
   EXPECT_NE(out.find("\x1b[0;5mNothing written to veldox.exe", below), std::string::npos);
+  ExpectModesAsBefore();
+}
+
+// A stop sent from outside (the keys send none in raw mode) stops the
+// program with the terminal given back, and a SIGCONT takes it up again.
+TEST_F(Pty, AStopFromOutsideStopsWithTheTerminalGivenBackAndContinues) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setpgid(0, 0);  // a group of its own with a parent outside: not orphaned, so it may stop
+    TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+    if (device == nullptr) _exit(90);
+    raise(SIGTSTP);
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    const bool rawAgain = (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+    device->Close();
+    _exit(rawAgain ? 42 : 91);
+  }
+  const auto waitFor = [&](int options) {
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+      if (waitpid(pid, &status, options | WNOHANG) == pid) return status;
+      usleep(10000);
+    }
+    return -1;
+  };
+  const int stopped = waitFor(WUNTRACED);
+  if (stopped == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "the program never stopped";
+  }
+  ASSERT_TRUE(WIFSTOPPED(stopped)) << stopped;
+  ExpectModesAsBefore();
+  EXPECT_NE(Drain().find("\x1b[>4m"), std::string::npos) << "key reports off while stopped";
+  kill(pid, SIGCONT);
+  const int ended = waitFor(0);
+  if (ended == -1) kill(pid, SIGKILL);
+  ASSERT_TRUE(WIFEXITED(ended)) << ended;
+  EXPECT_EQ(WEXITSTATUS(ended), 42) << "raw mode again after the stop";
   ExpectModesAsBefore();
 }
 
