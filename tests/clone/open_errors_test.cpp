@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "clone/clone.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/running_program.h"
 
 namespace {
 
@@ -43,23 +43,11 @@ std::string Regular(const TempDir& dir, const std::string& name, mode_t mode) {
   return path;
 }
 
-// Starts a copy of sleep(1) from inside dir and waits until it runs from
-// there; the caller kills it.
+// A copy of sleep(1) in exe, started from there; the caller kills it.
 pid_t RunningCopyOfSleep(const std::string& exe) {
   std::filesystem::copy_file("/bin/sleep", exe);
   chmod(exe.c_str(), 0755);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl(exe.c_str(), "sleep", "30", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string link = "/proc/" + std::to_string(pid) + "/exe";
-  for (int i = 0; i < 400; ++i) {
-    std::error_code ec;
-    if (std::filesystem::read_symlink(link, ec) == exe) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pid;
+  return StartSleepFrom(exe, 30);
 }
 
 TEST(CloneOpen, ErrorNumbers) {

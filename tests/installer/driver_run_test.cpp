@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "installer/settings_block.h"
 #include "screen/headless.h"
 #include "screen/screen.h"
+#include "tests/support/date_checks.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -92,20 +92,6 @@ class DriverRun : public ::testing::Test {
   SettingsBlock saved_{};
 };
 
-// The date is today's, the time of day the one the file had.
-void ExpectTodayAtTheOldTime(const std::string& path) {
-  const std::time_t now = std::time(nullptr), old = kOldMtime;
-  const std::time_t got = static_cast<std::time_t>(FileMtime(path));
-  std::tm today{}, was{}, stamp{};
-  localtime_r(&now, &today);
-  localtime_r(&old, &was);
-  localtime_r(&got, &stamp);
-  EXPECT_EQ(std::make_tuple(stamp.tm_year, stamp.tm_mon, stamp.tm_mday),
-            std::make_tuple(today.tm_year, today.tm_mon, today.tm_mday));
-  EXPECT_EQ(std::make_tuple(stamp.tm_hour, stamp.tm_min, stamp.tm_sec),
-            std::make_tuple(was.tm_hour, was.tm_min, was.tm_sec));
-}
-
 TEST_F(DriverRun, AcceptStoresTheBlockStampsTheDateAndEndsOnRow25) {
   EXPECT_EQ(Run({CharKeyWord('X'), kCtrlJ}), ExitDone);
   EXPECT_EQ(screen_->KeysLeft(), 0u);
@@ -114,7 +100,7 @@ TEST_F(DriverRun, AcceptStoresTheBlockStampsTheDateAndEndsOnRow25) {
   expected[kBlockAt + 6] = 3;
   std::memcpy(expected.data() + kBlockAt + 7, "XLS", 3);
   EXPECT_EQ(ReadBytes(path_), expected) << "only the block's changed bytes differ";
-  ExpectTodayAtTheOldTime(path_);
+  ExpectTodayAtTimeOf(path_, kOldMtime);
   EXPECT_EQ(Target.File.Fd, -1) << "closed";
   EXPECT_EQ(CurrentAttribute, 0x07);
   EXPECT_FALSE(AttributeMapping);
@@ -128,7 +114,7 @@ TEST_F(DriverRun, AbandonWritesNothingSaysSoOnRow25AndStillStampsTheDate) {
   DosSystemSync = SyncFails;  // a failed close after abandoning is not examined
   EXPECT_EQ(Run({CharKeyWord('X'), kEscape}), ExitDone);
   EXPECT_EQ(ReadBytes(path_), before_);
-  ExpectTodayAtTheOldTime(path_);
+  ExpectTodayAtTimeOf(path_, kOldMtime);
   EXPECT_EQ(Target.File.Fd, -1);
   const std::string message = "Nothing written to " + path_;
   ASSERT_LE(message.size(), 71u);

@@ -18,12 +18,12 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/run_installer.h"
+#include "tests/support/running_program.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -128,17 +128,7 @@ std::string RunningTarget(const TempDir& dir, pid_t& pid) {
   std::filesystem::remove(block);
   WriteBytes(exe, bytes);
   chmod(exe.c_str(), 0755);
-  pid = fork();
-  if (pid == 0) {
-    execl(exe.c_str(), "sleep", "60", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string link = "/proc/" + std::to_string(pid) + "/exe";
-  for (int i = 0; i < 400; ++i) {
-    std::error_code ec;
-    if (std::filesystem::read_symlink(link, ec) == exe) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  pid = StartSleepFrom(exe, 60);
   return exe;
 }
 
