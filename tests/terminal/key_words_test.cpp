@@ -1,10 +1,12 @@
-// The terminal device reading a real tmux pane: every key the default key
-// table binds, sent by tmux's key names and as the raw sequences terminals
-// send, arrives as its DOS key word under each terminal type people set.
+// The terminal device on a real tmux pane: every key the default key table
+// binds, sent by tmux's key names and as the raw sequences terminals send,
+// arrives as its DOS key word under each terminal type people set; every
+// CP437 byte shows as its glyph (or its stand-in outside UTF-8), and the
+// attributes as their colours.
 //
-// The pane runs a program that never reads; this test opens the pane's
-// terminal itself, so the device's decoding, raw mode and key-report
-// requests meet tmux's real encoding of the keys.
+// The pane runs a program that neither reads nor writes; the test opens the
+// pane's terminal itself, so the device meets tmux's real encoding of the
+// keys and tmux's real reading of what the device draws.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/cp437.h"
 #include "screen/screen.h"
 #include "screen/terminal.h"
 #include "tests/support/tmux.h"
@@ -123,36 +126,93 @@ std::vector<KeyCase> Cases(bool backspaceIsCtrlH) {
   };
 }
 
+// A tmux pane whose terminal this process drives with a TerminalDevice.
+struct Pane {
+  TmuxSession t;
+  int fd = -1;
+  TerminalDevice* device = nullptr;
+
+  Pane(const char* term, bool utf8) : t({"sleep", "600"}, OptionsFor(term)) {
+    std::string tty = t.Tmux({"display", "-p", "-t", "t", "#{pane_tty}"});
+    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    fd = open(tty.c_str(), O_RDWR | O_NOCTTY);
+    setenv("TERM", term, 1);
+    ScreenReset();
+    if (fd >= 0) device = TerminalDevice::Open(fd, fd, utf8);
+  }
+  ~Pane() {
+    if (device != nullptr) device->Close();
+    delete device;
+    if (fd >= 0) close(fd);
+  }
+  static TmuxOptions OptionsFor(const char* term) {
+    TmuxOptions options;
+    options.Term = term;
+    return options;
+  }
+};
+
 TEST(KeyWords, EveryBoundKeyArrivesAsItsWordInEachTerminalType) {
   for (const char* term :
        {"xterm-256color", "tmux-256color", "screen", "screen-256color", "linux", "vt220"}) {
     SCOPED_TRACE(term);
-    TmuxOptions options;
-    options.Term = term;
-    TmuxSession t({"sleep", "600"}, options);
-    std::string tty = t.Tmux({"display", "-p", "-t", "t", "#{pane_tty}"});
-    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
-    const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0) << tty;
-    setenv("TERM", term, 1);
-    ScreenReset();
-    TerminalDevice* device = TerminalDevice::Open(fd, fd, true);
-    ASSERT_NE(device, nullptr);
+    Pane pane(term, true);
+    ASSERT_NE(pane.device, nullptr);
     bool ctrlH = false;
-    TerminalCapsFor(term, true, fd, &ctrlH);
+    TerminalCapsFor(term, true, pane.fd, &ctrlH);
     for (const KeyCase& c : Cases(ctrlH)) {
       if (c.raw.empty())
-        t.SendKeys({c.name});
+        pane.t.SendKeys({c.name});
       else
-        t.SendBytes({c.raw.begin(), c.raw.end()});
+        pane.t.SendBytes({c.raw.begin(), c.raw.end()});
       alarm(20);  // a key that never arrives ends the run instead of hanging it
-      const std::uint16_t got = device->ReadKey();
+      const std::uint16_t got = pane.device->ReadKey();
       alarm(0);
       EXPECT_EQ(Hex(got), Hex(c.word)) << c.name;
     }
-    device->Close();
-    delete device;
-    close(fd);
+  }
+}
+
+// All 256 bytes, 32 to a row, then three attributes on row 10.
+TEST(Glyphs, EveryByteShowsAsItsGlyphOrItsStandInAndAttributesAsColours) {
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "C locale");
+    Pane pane("tmux-256color", utf8);
+    ASSERT_NE(pane.device, nullptr);
+    for (int ch = 0; ch < 256; ++ch) {
+      const char c = static_cast<char>(ch);
+      ScreenWrite(std::string_view(&c, 1), 1 + ch / 32, 1 + ch % 32, 0x07);
+    }
+    ScreenWrite("grey", 10, 1, 0x07);
+    ScreenWrite("reverse", 10, 10, 0x70);
+    ScreenWrite("blink", 10, 20, 0x87);
+    pane.device->Present();
+    pane.t.WaitStable();
+    const std::vector<std::string> lines = pane.t.Lines();
+    ASSERT_GE(lines.size(), 10u);
+    for (int row = 0; row < 8; ++row) {
+      std::string expect;
+      for (int col = 0; col < 32; ++col) {
+        const auto ch = static_cast<std::uint8_t>(row * 32 + col);
+        if (utf8)
+          AppendUtf8(expect, Cp437Glyph(ch));
+        else
+          expect.push_back(Cp437AsciiStandIn(ch));
+      }
+      EXPECT_EQ(lines[row].substr(0, expect.size()), expect) << "row of bytes " << row * 32;
+    }
+    const std::vector<std::vector<TmuxCell>> cells = pane.t.Cells();
+    const TmuxCell& grey = cells[9][0];
+    EXPECT_EQ(grey.Fg, -1) << "the terminal's own colours";
+    EXPECT_EQ(grey.Bg, -1);
+    EXPECT_FALSE(grey.Blink);
+    const TmuxCell& reverse = cells[9][9];
+    EXPECT_EQ(reverse.Fg, 0);
+    EXPECT_EQ(reverse.Bg, 7);
+    const TmuxCell& blink = cells[9][19];
+    EXPECT_EQ(blink.Fg, -1);
+    EXPECT_EQ(blink.Bg, -1);
+    EXPECT_TRUE(blink.Blink);
   }
 }
 
