@@ -110,6 +110,9 @@ struct Installer {
   bool CursorOnRow(int row) {
     return tmux.WaitFor([&] { return tmux.CursorRow() == row; }, InstallerTimeout(kWait));
   }
+  bool CursorInColumn(int column) {
+    return tmux.WaitFor([&] { return tmux.CursorColumn() == column; }, InstallerTimeout(kWait));
+  }
   bool LineBecomes(int row, const std::string& text) {
     return tmux.WaitFor([&] { return TrimRight(tmux.Line(row)) == TrimRight(text); },
                         InstallerTimeout(kWait));
@@ -357,8 +360,8 @@ TEST(InstallerForm, ASettingLongerThanTheFieldScrollsAndIsKeptWhole) {
   run.Text("!");  // position 76; the cursor on 77 scrolls the text by 7
   const std::string edited = value + "!" + std::string(3, ' ');
   EXPECT_TRUE(run.LineBecomes(6, std::string(10, ' ') + edited.substr(7, 70)));
-  EXPECT_EQ(run.tmux.CursorColumn(), 80);
-  run.Keys({"Down", "Up"});  // left and entered again: shown from its start
+  EXPECT_TRUE(run.CursorInColumn(80));
+  run.Keys({"Down", "Up"});             // left and entered again: shown from its start
   EXPECT_TRUE(run.LineBecomes(6, std::string(10, ' ') + value.substr(0, 70)));
   run.Keys({"C-j"});
   ASSERT_TRUE(run.Ended());
