@@ -37,6 +37,9 @@ const SettingsBlock kDefaults = Settings;
 constexpr std::int64_t kHeaderSize = 512;
 constexpr std::int64_t kDefaultOffset = 8192;
 constexpr std::int64_t kDefaultTail = 1024;
+// Offsets and sizes beyond this are refused, so that the block's end and the
+// default size cannot overflow.
+constexpr std::int64_t kMaxPosition = std::int64_t{1} << 62;
 // Stretches of filler longer than this are left as holes.
 constexpr std::int64_t kMaxWrittenFiller = 1 << 20;
 
@@ -156,6 +159,7 @@ int main(int argc, char** argv) {
       std::string_view text = value();
       auto n = ParseNumber(text);
       if (!n) Usage("bad number '" + std::string(text) + "'");
+      if (*n > kMaxPosition) Usage("an offset or size is at most 2^62");
       (arg == "--offset" ? offset : size.emplace()) = *n;
     } else if (arg == "--set") {
       auto [member, text] = MemberAssignment(block, value());

@@ -98,6 +98,8 @@ TEST(MakeTarget, BadOptionsGiveUsageAndNoFile) {
       {path, "--set", "zip=" + std::string(80, 'x')},
       {path, "--len", "zip=256"},
       {path, "--offset", "-5"},
+      {path, "--offset", "0x7ffffffffffffff0"},
+      {path, "--size", "0x7fffffffffffffff"},
       {path, "--offset"},
       {path, path + "2"},
   };
