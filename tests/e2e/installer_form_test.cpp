@@ -361,7 +361,7 @@ TEST(InstallerForm, ASettingLongerThanTheFieldScrollsAndIsKeptWhole) {
   const std::string edited = value + "!" + std::string(3, ' ');
   EXPECT_TRUE(run.LineBecomes(6, std::string(10, ' ') + edited.substr(7, 70)));
   EXPECT_TRUE(run.CursorInColumn(80));
-  run.Keys({"Down", "Up"});             // left and entered again: shown from its start
+  run.Keys({"Down", "Up"});  // left and entered again: shown from its start
   EXPECT_TRUE(run.LineBecomes(6, std::string(10, ' ') + value.substr(0, 70)));
   run.Keys({"C-j"});
   ASSERT_TRUE(run.Ended());
