@@ -96,8 +96,18 @@ const std::vector<Case> kCommon = {
     {"PgDn", "\x1b[6~", {0x5100}},
 };
 
+// Shift-Tab and the Ctrl keys of the default key table as xterm, VTE,
+// tmux and GNU screen send them (the Linux console has none of them).
+const std::vector<Case> kCsiModified = {
+    {"Shift-Tab", "\x1b[Z", {0x0F00}},     {"Ctrl-Left", "\x1b[1;5D", {0x7300}},
+    {"Ctrl-Right", "\x1b[1;5C", {0x7400}}, {"Ctrl-Home", "\x1b[1;5H", {0x7700}},
+    {"Ctrl-End", "\x1b[1;5F", {0x7500}},   {"Ctrl-PgUp", "\x1b[5;5~", {0x8400}},
+    {"Ctrl-PgDn", "\x1b[6;5~", {0x7600}},
+};
+
 TEST(KeyDecoder, XtermAndVte) {
   std::vector<Case> t = kCommon;
+  t.insert(t.end(), kCsiModified.begin(), kCsiModified.end());
   t.insert(t.end(), {
                         {"Home", "\x1b[H", {0x4700}},
                         {"End", "\x1b[F", {0x4F00}},
@@ -109,13 +119,6 @@ TEST(KeyDecoder, XtermAndVte) {
                         {"F2", "\x1bOQ", {0x3C00}},
                         {"F5", "\x1b[15~", {0x3F00}},
                         {"F12", "\x1b[24~", {0x8600}},
-                        {"Shift-Tab", "\x1b[Z", {0x0F00}},
-                        {"Ctrl-Left", "\x1b[1;5D", {0x7300}},
-                        {"Ctrl-Right", "\x1b[1;5C", {0x7400}},
-                        {"Ctrl-Home", "\x1b[1;5H", {0x7700}},
-                        {"Ctrl-End", "\x1b[1;5F", {0x7500}},
-                        {"Ctrl-PgUp", "\x1b[5;5~", {0x8400}},
-                        {"Ctrl-PgDn", "\x1b[6;5~", {0x7600}},
                         {"Ctrl-Shift-Left", "\x1b[1;6D", {0x7300}},
                         {"Shift-Left", "\x1b[1;2D", {0x4B00}},
                         {"Alt-Left", "\x1b[1;3D", {0x9B00}},
@@ -131,18 +134,12 @@ TEST(KeyDecoder, XtermAndVte) {
 
 TEST(KeyDecoder, TmuxScreenAndVt220) {
   std::vector<Case> t = kCommon;
+  t.insert(t.end(), kCsiModified.begin(), kCsiModified.end());
   t.insert(t.end(), {
                         {"Home", "\x1b[1~", {0x4700}},
                         {"End", "\x1b[4~", {0x4F00}},
                         {"F1", "\x1bOP", {0x3B00}},
                         {"F1 (older VT)", "\x1b[11~", {0x3B00}},
-                        {"Shift-Tab", "\x1b[Z", {0x0F00}},
-                        {"Ctrl-Left", "\x1b[1;5D", {0x7300}},
-                        {"Ctrl-Right", "\x1b[1;5C", {0x7400}},
-                        {"Ctrl-Home", "\x1b[1;5H", {0x7700}},
-                        {"Ctrl-End", "\x1b[1;5F", {0x7500}},
-                        {"Ctrl-PgUp", "\x1b[5;5~", {0x8400}},
-                        {"Ctrl-PgDn", "\x1b[6;5~", {0x7600}},
                         {"Ctrl-Home (tilde form)", "\x1b[1;5~", {0x7700}},
                         {"Ctrl-End (tilde form)", "\x1b[4;5~", {0x7500}},
                     });
