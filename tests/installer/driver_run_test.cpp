@@ -129,6 +129,18 @@ TEST_F(DriverRun, AbandonWritesNothingSaysSoOnRow25AndStillStampsTheDate) {
   EXPECT_EQ(CursorRow(), 25);
 }
 
+TEST_F(DriverRun, TooManyParametersOnRowThreeWithNothingOpened) {
+  EXPECT_EQ(RunInstaller({path_, path_}), ExitUsage);
+  EXPECT_EQ(Target.File.Fd, -1);
+  EXPECT_EQ(ScreenRowText(1).find_first_not_of(' '), std::string_view::npos);
+  EXPECT_EQ(ScreenRowText(2).find_first_not_of(' '), std::string_view::npos);
+  EXPECT_EQ(ScreenRowText(3).substr(0, 19), "Too many paramters ");
+  EXPECT_EQ(ScreenCellAt(3, 1).Attr, 0x07);
+  EXPECT_EQ(CursorRow(), 4) << "the message ends its line";
+  EXPECT_EQ(ReadBytes(path_), before_);
+  EXPECT_EQ(FileMtime(path_), kOldMtime);
+}
+
 // A store that fails, or whose bytes cannot be committed when the file is
 // closed, is reported and ends with status 1; a store that fails leaves the
 // file to be closed by the end of the program, without a new date.
