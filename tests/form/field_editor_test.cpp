@@ -304,6 +304,13 @@ TEST_F(EditorTest, RefusedCharacterBeepsOnlyWhenAsked) {
   const Outcome o = Edit(Text("a"));
   EXPECT_EQ(o.shown, "12");
   EXPECT_EQ(screen->Tones(), (std::vector<std::uint16_t>{700, 0}));
+  Edit({kF9});
+  EXPECT_EQ(screen->Tones().size(), 4u) << "an unbound key sounds it too";
+  FormInit(form);
+  form.BeepOnBadKey = true;
+  Add("XXX", 0, "abc", kDefault & ~OptInsertPushOut);
+  EXPECT_EQ(Edit(Text("x")).shown, "abc");
+  EXPECT_EQ(screen->Tones().size(), 4u) << "an insertion into a full segment is dropped silently";
 }
 
 TEST_F(EditorTest, LiteralEntersTheNextKeysCharacter) {
@@ -415,6 +422,44 @@ TEST_F(EditorTable, Segments) {
        kEditing,
        4,
        nullptr},
+      // Deletes and moves in the second segment leave the first alone.
+      {"delete to start at 5",
+       p,
+       "ab-cd",
+       kDefault,
+       0,
+       0,
+       {kTab, kRight, kCtrlHome},
+       kEditing,
+       4,
+       "ab-d"},
+      {"delete word at 4", p, "ab-cd", kDefault, 0, 0, {kTab, kCtrlT}, kEditing, 4, "ab-"},
+      {"backspace at 4 deletes across the literal",
+       p,
+       "ab-cd",
+       kDefault,
+       0,
+       0,
+       {kTab, kBackspace},
+       kEditing,
+       2,
+       "a -cd"},
+      {"delete line keeps the literal",
+       p,
+       "ab-cd",
+       kDefault,
+       0,
+       0,
+       {kTab, kCtrlY},
+       kEditing,
+       1,
+       "  -"},
+      {"insert at 4 pushes out within the segment", p, "ab-cd", kDefault, 0, 0,
+       Keys{kTab} + Text("x"), kEditing, 5, "ab-xc"},
+      {"word right from 1", p, "ab-cd", kDefault, 0, 0, {kCtrlRight}, kEditing, 4, nullptr},
+      {"word left from 4", p, "ab-cd", kDefault, 0, 0, {kTab, kCtrlLeft}, kEditing, 1, nullptr},
+      {"typing runs over the literals", "(999) 999-9999", "", kDefault, 0, 0, Text("5551234567"),
+       CmdEnter, 0, "(555) 123-4567"},
   });
 }
 
@@ -643,6 +688,43 @@ TEST_F(EditorTest, ReadOnlyFormOnlyNavigates) {
   EXPECT_EQ(o.keysLeft, 0u);
 }
 
+// The navigation set: moves, Ins, help, Tab and the leaving commands work;
+// typing, literal, restore and the deletes are not commands there.
+TEST_F(EditorTest, NavigationSetOfAReadOnlyForm) {
+  const char* t = "abc def";
+  const Keys notCommands =
+      Text("x") + Keys{kCtrlP, kBackspace, kDel, kCtrlT, kCtrlY, kCtrlEnd, kCtrlHome, kCtrlR} +
+      Text(" +-");
+  struct Case {
+    const char* name;
+    Keys keys;
+    int cursor;
+  };
+  const Case cases[] = {
+      {"end", {kEnd}, 8},
+      {"word right", {kCtrlRight}, 5},
+      {"word left", {kEnd, kCtrlLeft}, 5},
+      {"right, right, left", {kRight, kRight, kLeft}, 2},
+      {"editing keys change nothing", Keys{kEnd} + notCommands, 8},
+      // Ctrl-P is no command here, so Ctrl-A after it moves a word left.
+      {"literal is not read", {kEnd, kCtrlP, kCtrlA}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetModule();
+    FormInit(form);
+    form.ReadOnly = true;
+    AddWide(t);
+    field->CtrlAttr = 0x0F;  // so that Ctrl-P would read a literal in the editing set
+    const Outcome o = Edit(c.keys);
+    EXPECT_EQ(o.cursor, c.cursor);
+    EXPECT_EQ(o.shown, t);
+    EXPECT_EQ(o.keysLeft, 0u);
+  }
+  Edit({kIns});
+  EXPECT_EQ(FormInsertMode, 0) << "Ins is a navigation command";
+}
+
 struct Reports {
   static inline std::vector<std::pair<int, std::string>> messages;
   static inline int beforeEdits = 0;
@@ -679,6 +761,7 @@ class EditorCheckTest : public EditorTest {
 
 TEST_F(EditorCheckTest, MisfitIsReportedAndEditingGoesOn) {
   Add("999", 0, "1a2");
+  field->Validate = Reports::Validate;
   const Outcome o = Edit({kEnd, kEnter});
   EXPECT_EQ(o.command, kEditing);
   EXPECT_EQ(o.cursor, 2);
@@ -686,6 +769,7 @@ TEST_F(EditorCheckTest, MisfitIsReportedAndEditingGoesOn) {
   ASSERT_EQ(Reports::messages.size(), 1u);
   EXPECT_EQ(Reports::messages[0], (std::pair<int, std::string>{9, "Illegal character entered."}));
   EXPECT_EQ(Reports::beforeEdits, 1);
+  EXPECT_TRUE(Reports::validated.empty()) << "Validate is not called for a misfit";
 }
 
 TEST_F(EditorCheckTest, MisfitWithoutMessageHookBeeps) {
@@ -781,6 +865,54 @@ TEST_F(EditorTest, BreakCheckNumLockAndCursorShapeArePutBack) {
   EXPECT_EQ(KeyboardStatus & KbNumLockActive, 0);
   EXPECT_TRUE(BreakCheck);
   EXPECT_EQ(KeyboardStatus & KbInsertActive, KbInsertActive);  // left as the editor set it
+}
+
+// On entry the cursor shape and the keyboard's Insert bit follow the mode in
+// force; the key after a literal is read under the block cursor, and the
+// mode's shape comes back whatever FormModeCursor holds.
+struct Seen {
+  static inline std::vector<std::pair<std::uint16_t, std::uint8_t>> reads;
+  static std::uint16_t Reader() {
+    reads.emplace_back(GetCursorShape(), KeyboardStatus & KbInsertActive);
+    return WaitKeyWord();
+  }
+};
+
+TEST_F(EditorTest, CursorShapeAndInsertBitFollowTheMode) {
+  const std::uint16_t normal = 0x0607, fat = 0x0507, block = 0x0007;
+  struct Case {
+    const char* name;
+    std::uint8_t insertMode;
+    bool modeCursor;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> reads;
+  };
+  const Case cases[] = {
+      {"overtype", 0, true, {{normal, 0}, {block, 0}, {normal, 0}, {fat, KbInsertActive}}},
+      {"insert",
+       1,
+       true,
+       {{fat, KbInsertActive}, {block, KbInsertActive}, {fat, KbInsertActive}, {normal, 0}}},
+      {"shape left alone",
+       1,
+       false,
+       {{0x0209, KbInsertActive}, {block, KbInsertActive}, {fat, KbInsertActive}, {fat, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetModule();
+    FormInit(form);
+    SetCursorShape(2, 9);
+    KeyboardStatus = c.insertMode == 0 ? KbInsertActive : 0;
+    FormInsertMode = c.insertMode;
+    FormModeCursor = c.modeCursor;
+    AddWide("abc");
+    field->CtrlAttr = 0x0F;
+    FormKeyReader = Seen::Reader;
+    Seen::reads.clear();
+    EXPECT_EQ(Edit({kCtrlP, kCtrlA, kIns, kEnter}).command, CmdEnter);
+    EXPECT_EQ(Seen::reads, c.reads);
+    EXPECT_EQ(GetCursorShape(), 0x0209);
+  }
 }
 
 TEST_F(EditorTest, StatePutBackWhenTheKeyReaderThrows) {
