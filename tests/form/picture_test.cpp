@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "form/options.h"
 
@@ -91,6 +92,58 @@ TEST_F(PictureSettingsTest, CharFitsAndConverts) {
     EXPECT_EQ(PictureCharFits(c.picture, ch, c.convert), c.fits)
         << "'" << c.picture << "' with code " << int(c.ch) << (c.convert ? " converted" : "");
     EXPECT_EQ(static_cast<std::uint8_t>(ch), c.after) << "'" << c.picture << "' " << int(c.ch);
+  }
+}
+
+// Every template character against every code, unconverted and converted,
+// by the table of what each accepts and how it converts.
+TEST(PictureCharFits, EveryTemplateCharacterAcceptsItsClassAndConvertsByItsRule) {
+  auto letter = [](int c) {
+    return c == ' ' || c == ',' || c == '-' || c == '.' || (c >= 'A' && c <= 'Z') ||
+           (c >= 'a' && c <= 'z') || (c >= 128 && c <= 154) || (c >= 160 && c <= 167);
+  };
+  auto digit = [](int c) { return c >= '0' && c <= '9'; };
+  auto accepts = [&](char t, int c) {
+    switch (t) {
+      case 'a':
+      case 'A':
+      case 'l':
+        return letter(c);
+      case '#':
+        return c == ' ' || c == '-' || c == '.' || digit(c);
+      case 'B':
+        return c == 'F' || c == 'T';
+      case 'Y':
+        return c == 'N' || c == 'Y';
+      case 't':
+        return CharUpper(static_cast<std::uint8_t>(c)) == 'A' ||
+               CharUpper(static_cast<std::uint8_t>(c)) == 'P';
+      case 'e':
+        return CharUpper(static_cast<std::uint8_t>(c)) == 'M';
+      default:
+        if (std::string_view("9DdHhMmSsy").find(t) != std::string_view::npos) {
+          return c == ' ' || digit(c);
+        }
+        return true;  // 'X', '!', 'L' and the user sets, which hold every code at start
+    }
+  };
+  auto converted = [](char t, int c) -> int {
+    if (std::string_view("!ABY").find(t) != std::string_view::npos) {
+      return CharUpper(static_cast<std::uint8_t>(c));
+    }
+    if (t == 'L' || t == 'l') return CharLower(static_cast<std::uint8_t>(c));
+    return c;
+  };
+  for (char t : std::string_view("X!LaAl9DdHhMmSsy#BYte12345678")) {
+    for (int c = 0; c < 256; ++c) {
+      char plain = static_cast<char>(c);
+      EXPECT_EQ(PictureCharFits(t, plain, false), accepts(t, c)) << "'" << t << "' code " << c;
+      EXPECT_EQ(static_cast<std::uint8_t>(plain), c);
+      char conv = static_cast<char>(c);
+      const int after = converted(t, c);
+      EXPECT_EQ(PictureCharFits(t, conv, true), accepts(t, after)) << "'" << t << "' code " << c;
+      EXPECT_EQ(static_cast<std::uint8_t>(conv), after) << "'" << t << "' code " << c;
+    }
   }
 }
 
