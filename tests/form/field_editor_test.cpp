@@ -730,7 +730,9 @@ struct Reports {
   static inline int beforeEdits = 0;
   static inline std::string validated;
   static inline bool accept = false;
+  static inline std::string order;  // 'V'alidate, 'M'essage, 'B'efore edit
   static void Reset() {
+    order.clear();
     messages.clear();
     beforeEdits = 0;
     validated.clear();
@@ -738,10 +740,15 @@ struct Reports {
   }
   static void Message(EntryForm&, std::uint8_t code, std::string_view message) {
     messages.emplace_back(code, std::string(message));
+    order += 'M';
   }
-  static void BeforeEdit(EntryForm&) { ++beforeEdits; }
+  static void BeforeEdit(EntryForm&) {
+    ++beforeEdits;
+    order += 'B';
+  }
   static bool Validate(FormField& field, std::uint8_t& code, std::string_view& message) {
     validated = TrimRight(field.BufferRef().View());
+    order += 'V';
     if (accept) return true;
     code = 42;
     message = "Not that.";
@@ -769,7 +776,7 @@ TEST_F(EditorCheckTest, MisfitIsReportedAndEditingGoesOn) {
   ASSERT_EQ(Reports::messages.size(), 1u);
   EXPECT_EQ(Reports::messages[0], (std::pair<int, std::string>{9, "Illegal character entered."}));
   EXPECT_EQ(Reports::beforeEdits, 1);
-  EXPECT_TRUE(Reports::validated.empty()) << "Validate is not called for a misfit";
+  EXPECT_EQ(Reports::order, "MB") << "Validate is not called for a misfit";
 }
 
 TEST_F(EditorCheckTest, MisfitWithoutMessageHookBeeps) {
@@ -791,7 +798,7 @@ TEST_F(EditorCheckTest, RefusingValidateKeepsBufferAndPutsTheCursorBack) {
   EXPECT_EQ(o.cursor, 3);  // where it stood before Enter
   ASSERT_EQ(Reports::messages.size(), 1u);
   EXPECT_EQ(Reports::messages[0], (std::pair<int, std::string>{42, "Not that."}));
-  EXPECT_EQ(Reports::beforeEdits, 1);
+  EXPECT_EQ(Reports::order, "VMB");
 }
 
 TEST_F(EditorCheckTest, AcceptingValidateStoresTheText) {
