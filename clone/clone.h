@@ -43,8 +43,10 @@ void CloneOpen(std::string_view name, CloneFile& file);
 // Searches backwards from skip bytes before the end, in windows of 4096 bytes
 // that overlap by tagLength, and returns the lowest position of the tag in
 // the window nearest the end that holds it, or 0 when no window does. A tag
-// at position 0 is therefore "not found". Pre: file is open. A tagLength of
-// 4096 or more cannot fit a window: result 0, CloneError 1.
+// at position 0 is therefore "not found". Any skip is allowed: a negative one
+// starts the windows past the end, where they hold nothing. Pre: file is
+// open. A tagLength of 4096 or more cannot fit a window: result 0,
+// CloneError 1.
 std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLength,
                           std::int64_t skip);
 std::int64_t CloneLocate(std::string_view name, CloneFile& file, const void* tag,
