@@ -662,6 +662,33 @@ TEST_F(FormRunTest, ClicksToggleTheFlagFieldAndSelectOtherFields) {
   EXPECT_TRUE(gMessages.empty());
 }
 
+// A hook between the edit and the move may name a field that does not exist.
+void SelectPastTheList(EntryForm& form) {
+  if (FormLastCommand == CmdMouseSelect) form.MouseFieldNumber = 99;
+}
+
+TEST_F(FormRunTest, ToggleWithoutAVariableAndSelectionOfNoFieldStayOnTheField) {
+  FormMouseEnabled = true;
+  FormKeyReader = MouseReader;
+  FormField& toggle = Add(2, 10, "X");
+  toggle.Convert = FlagConvert;
+  toggle.Variable = nullptr;  // nothing to flip
+  toggle.Options2 |= Opt2ClickToggles | Opt2Toggle;
+  Add(4, 10);
+  gClicks = {{10, 2}};
+  Keys({kMouseSelect, kEsc});
+  EXPECT_EQ(Run(), CmdAbandon);
+  EXPECT_EQ(gVisits, (Visits{0, 0}));
+
+  form_.AfterEditHook = SelectPastTheList;
+  gVisits.clear();
+  gClicks = {{12, 4}};
+  Keys({kMouseSelect, kEsc});
+  EXPECT_EQ(Run(), CmdAbandon);
+  EXPECT_EQ(gVisits, (Visits{0, 0}));
+  EXPECT_EQ(form_.CurrentField, form_.FirstField);
+}
+
 std::array<std::uint8_t, 4> gBoundsSeen{};
 bool gPointerSeen = false;
 void RecordMouse(EntryForm&) {
