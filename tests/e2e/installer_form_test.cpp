@@ -191,7 +191,12 @@ TEST(InstallerForm, EachAcceptKeyWritesTheBlockAndSetsTheDate) {
   }
 }
 
-void EscapeRun(const std::vector<std::string>& args, const std::string& name) {
+// What a kitty-protocol terminal sends for Ctrl-Pause, the PC's Ctrl-Break.
+const std::string kCtrlBreak = "\x1b[57362;5u";
+
+// abandon: the bytes of the key that abandons the form; empty for Escape.
+void EscapeRun(const std::vector<std::string>& args, const std::string& name,
+               const std::string& abandon = "") {
   Target target;
   mkdir(target.dir.File("sub").c_str(), 0700);
   Installer run(target, args);
@@ -199,7 +204,11 @@ void EscapeRun(const std::vector<std::string>& args, const std::string& name) {
   run.Text("abc");
   run.Keys({"Enter"});  // field 1's edit is already in memory, never written
   run.Text("def");
-  run.Keys({"Escape"});
+  if (abandon.empty()) {
+    run.Keys({"Escape"});
+  } else {
+    run.tmux.SendBytes(std::vector<unsigned char>(abandon.begin(), abandon.end()));
+  }
   ASSERT_TRUE(run.Ended());
   EXPECT_EQ(target.Bytes(), target.before);
   ExpectDateSetTimeKept(target.path);
@@ -242,6 +251,10 @@ TEST(InstallerForm, EscapeWritesNothingButSetsTheDateAndSaysSo) {
     SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
     EscapeRun(args, name);
   }
+}
+
+TEST(InstallerForm, CtrlBreakAbandonsLikeEscape) {
+  EscapeRun({"veldox.exe"}, "veldox.exe", kCtrlBreak);
 }
 
 TEST(InstallerForm, MovesWrapAtBothEndsAndPageKeysDoNothing) {
