@@ -276,6 +276,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(after.size() == picture.size());
   if (command == CmdAbandon || form.ReadOnly || command < 0) Check(after == before);
   if (command >= 0) Check(FormExitAllowed(static_cast<std::uint8_t>(command), f));
+  // Only a text that passed the end-of-field check reaches Buffer, and a
+  // refusing Validate lets nothing but Esc end the field.
+  const bool checked = command >= 0 && command != CmdAbandon && !form.ReadOnly;
+  if (checked) Check(PictureFirstMisfit(picture, after) == 0);
+  if (checked && f.Validate != nullptr) Check(validateAccepts);
   // Literal positions keep their characters (a numeric picture's clean-up
   // blanks separators wherever they stand).
   const EditableMap map = PictureMap(picture);
