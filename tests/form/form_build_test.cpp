@@ -252,6 +252,25 @@ const std::vector<FatalCase>& FatalCases() {
          FormAddTextField(f, "p", 1, 1, "X", 1, 1, 0, 0, nullptr, v);
        },
        3, "Insufficient memory"},
+      // Two faults at once: the earlier step reports.
+      {"uninitialised and out of range",
+       [](EntryForm& f, ShortString<255>& v) {
+         f.ValidMark = 0;
+         FormAddTextField(f, "p", 1, 1, "X", 26, 1, 0, 0, nullptr, v);
+       },
+       -1, ""},
+      {"too many fields and out of range",
+       [](EntryForm& f, ShortString<255>& v) {
+         for (int i = 0; i < 1999; ++i) FormAddTextField(f, "", 1, 1, "X", 1, 1, 0, 0, nullptr, v);
+         FormAddTextField(f, "", 1, 1, "X", 26, 1, 0, 0, nullptr, v);
+       },
+       1, "Too many edit fields."},
+      {"out of range and no memory",
+       [](EntryForm& f, ShortString<255>& v) {
+         FormHeapLeft = 0;
+         FormAddTextField(f, "p", 751, 1, "X", 1, 1, 0, 0, nullptr, v);
+       },
+       2, "Number is out of range."},
   };
   return cases;
 }
