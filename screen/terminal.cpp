@@ -42,6 +42,8 @@ volatile sig_atomic_t exitMoveLength[2] = {0, 0};
 volatile sig_atomic_t exitMoveIndex = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
+// Set by the SIGCONT handler: the terminal has been set up again.
+volatile sig_atomic_t setUpAgain = 0;
 int wakePipe[2] = {-1, -1};
 
 constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,
@@ -99,6 +101,7 @@ void OnSignal(int signo) {
       // repaint from the read loop.
       tcsetattr(sigIn, TCSADRAIN, &rawModes);
       RawWrite(setupString, setupLength);
+      setUpAgain = 1;
       resumed = 1;
       Wake();
       return;
@@ -114,12 +117,17 @@ void OnSignal(int signo) {
       sigset_t stop;
       sigemptyset(&stop);
       sigaddset(&stop, SIGTSTP);
+      setUpAgain = 0;
       sigprocmask(SIG_UNBLOCK, &stop, nullptr);
       raise(SIGTSTP);
-      // Continued, or never stopped (the kernel drops the signal for an
-      // orphaned process group): the terminal is ours again either way.
-      tcsetattr(sigIn, TCSADRAIN, &rawModes);
-      RawWrite(setupString, setupLength);
+      // Continued (the SIGCONT handler has set the terminal up again), or
+      // never stopped (the kernel drops the signal for an orphaned process
+      // group): the terminal is ours again either way, set up once, since a
+      // second save of metaSendsEscape would save it switched on.
+      if (setUpAgain == 0) {
+        tcsetattr(sigIn, TCSADRAIN, &rawModes);
+        RawWrite(setupString, setupLength);
+      }
       resumed = 1;
       Wake();
       struct sigaction again {};

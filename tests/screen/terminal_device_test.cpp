@@ -263,6 +263,14 @@ TEST_F(Pty, AStopFromOutsideStopsWithTheTerminalGivenBackAndContinues) {
   ASSERT_TRUE(WIFEXITED(ended)) << ended;
   EXPECT_EQ(WEXITSTATUS(ended), 42) << "raw mode again after the stop";
   ExpectModesAsBefore();
+  // Asked for once on the way back: a second save of metaSendsEscape would
+  // save it as switched on, and the exit would leave it on.
+  const std::string after = Drain();
+  std::size_t saves = 0;
+  for (std::size_t at = after.find("\x1b[?1036s"); at != std::string::npos;
+       at = after.find("\x1b[?1036s", at + 1))
+    ++saves;
+  EXPECT_EQ(saves, 1u) << "the key reports asked for again once";
 }
 
 TEST_F(Pty, AFrameReachesANonBlockingTerminalWhole) {
