@@ -20,9 +20,11 @@ void FormDrawPromptAndField(EntryForm& form, FormField* field);
 void FormDrawField(EntryForm& form, FormField& field, bool reload);
 
 // Draws width characters of text starting at its offset-th character (0-based)
-// at row/column (screen positions). Editable positions past the text show pad;
-// hidden fields show FormHiddenChar; control characters show as letters in
-// ctrlAttr when FormShowCtrlChars is on.
+// at row/column (screen positions). Pre: text reaches at least offset + width
+// characters (columns beyond it show blanks). Trailing blanks of each editable
+// run (leading blanks of a numeric field) show pad; hidden fields show
+// FormHiddenChar; control characters show as letters in ctrlAttr when
+// FormShowCtrlChars is on.
 void DrawFieldText(std::string_view text, int row, int column, std::uint8_t width,
                    std::uint8_t offset, std::uint8_t attr, std::uint8_t ctrlAttr, char pad,
                    std::uint16_t options, std::string_view picture, EditableMap map);
