@@ -22,7 +22,8 @@ std::uint8_t FormEditString(std::uint8_t start, EntryForm& form, FormField& fiel
 // Opt2NoExitForward and Opt2EnterExits bits.
 bool FormExitAllowed(std::uint8_t command, const FormField& field);
 
-// Flips the insert mode (FormInsertMode and the keyboard status Insert bit).
+// Flips the insert mode: FormInsertMode, the keyboard status Insert bit and,
+// while FormModeCursor is on, the cursor shape (fat for insert).
 void FormToggleInsert();
 
 // CmdMouseSelect when the last mouse event lies on the prompt or the area of
