@@ -555,6 +555,12 @@ TEST_F(EditorTable, NumericAlignment) {
        "  5.00"},
       {"typing at a digit after the symbols", "$$9.99", "5", kDefault, 0, 0, Text("7"), kEditing, 5,
        "  7.00"},
+      // A '$' or ',' position takes what the picture's last other character
+      // takes: here a digit, and nothing when that character is a literal.
+      {"a ',' position types as a digit", "9,999", "", kDefault, 0, 0, Text("a5"), kEditing, 3,
+       " 5"},
+      {"a ',' position standing for a literal", "9,9-", "", kDefault, 0, 0, Text("5"), kEditing, 2,
+       "  0-"},
   });
 }
 
