@@ -32,6 +32,7 @@ void FormToggleInsert();
 // is off.
 std::uint8_t FormMouseField(EntryForm& form);
 
-// The screen position (1-based) of the last mouse event, as the key reader
-// recorded it: 0 unless a reader that knows of a mouse sets them.
+// The position (1-based) of the last mouse event within the mouse window, as
+// the key reader recorded it; FormMouseField adds MouseWindowBounds to reach
+// the screen. 0 unless a reader that knows of a mouse sets them.
 extern std::uint8_t MouseEventColumn, MouseEventRow;
