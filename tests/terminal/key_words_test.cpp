@@ -131,11 +131,13 @@ struct Pane {
   TmuxSession t;
   int fd = -1;
   TerminalDevice* device = nullptr;
+  std::string oldTerm = "dumb";
 
   Pane(const char* term, bool utf8) : t({"sleep", "600"}, OptionsFor(term)) {
     std::string tty = t.Tmux({"display", "-p", "-t", "t", "#{pane_tty}"});
     while (!tty.empty() && tty.back() == '\n') tty.pop_back();
     fd = open(tty.c_str(), O_RDWR | O_NOCTTY);
+    if (const char* was = std::getenv("TERM")) oldTerm = was;
     setenv("TERM", term, 1);
     ScreenReset();
     if (fd >= 0) device = TerminalDevice::Open(fd, fd, utf8);
@@ -144,6 +146,7 @@ struct Pane {
     if (device != nullptr) device->Close();
     delete device;
     if (fd >= 0) close(fd);
+    setenv("TERM", oldTerm.c_str(), 1);  // the tmux commands of later tests see it
   }
   static TmuxOptions OptionsFor(const char* term) {
     TmuxOptions options;
