@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,7 @@ struct Pane {
   TmuxSession t;
   int fd = -1;
   TerminalDevice* device = nullptr;
-  std::string oldTerm = "dumb";
+  std::optional<std::string> oldTerm;
 
   Pane(const char* term, bool utf8) : t({"sleep", "600"}, OptionsFor(term)) {
     std::string tty = t.Tmux({"display", "-p", "-t", "t", "#{pane_tty}"});
@@ -146,7 +147,11 @@ struct Pane {
     if (device != nullptr) device->Close();
     delete device;
     if (fd >= 0) close(fd);
-    setenv("TERM", oldTerm.c_str(), 1);  // the tmux commands of later tests see it
+    // The tmux commands of the tests after this one see TERM as it was.
+    if (oldTerm)
+      setenv("TERM", oldTerm->c_str(), 1);
+    else
+      unsetenv("TERM");
   }
   static TmuxOptions OptionsFor(const char* term) {
     TmuxOptions options;
