@@ -80,14 +80,9 @@ class FormRunTest : public ::testing::Test {
     FormInsertMode = 1;
     FormMouseEnabled = false;
     MouseEventColumn = MouseEventRow = 0;
-    gVisits.clear();
     gLeft.clear();
-    gMessages.clear();
-    gMessageCursor.clear();
     gClicks.clear();
-    FormInit(form_);
-    form_.BeforeEditHook = RecordVisit;
-    form_.MessageHook = RecordMessage;
+    NewForm();
   }
   void TearDown() override {
     std::copy_n(savedKeys_.begin(), FormKeyTableSize, FormKeyTable);
@@ -95,6 +90,23 @@ class FormRunTest : public ::testing::Test {
     FormUnitInit();
   }
 
+  // A fresh empty form that records visits and messages, with nothing
+  // recorded yet; for table tests that build one form per case.
+  void NewForm() {
+    FormInit(form_);
+    form_.BeforeEditHook = RecordVisit;
+    form_.MessageHook = RecordMessage;
+    gVisits.clear();
+    gMessages.clear();
+    gMessageCursor.clear();
+  }
+  // Gives OptSkip to field i where bit i of mask is set.
+  void SkipByMask(std::uint16_t mask) {
+    int i = 0;
+    for (FormField* f = form_.FirstField; f != nullptr; f = f->Next, ++i) {
+      if ((mask >> i) & 1) f->Options |= OptSkip;
+    }
+  }
   // Adds a field at (row, column) with an empty prompt on its own row, over
   // vars_[FieldCount]; returns it.
   FormField& Add(std::uint16_t row, std::uint16_t column, std::string_view picture = "XXXXXXXX",
@@ -179,11 +191,9 @@ TEST_F(FormRunTest, EndModesDecideWhatHappensPastEitherEnd) {
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FormInit(form_);
-    form_.BeforeEditHook = RecordVisit;
+    NewForm();
     AddThree();
     FormSetEndMode(form_, c.endMode);
-    gVisits.clear();
     for (std::uint16_t k : c.keys) screen_->PushKey(k);
     EXPECT_EQ(Run(c.start), c.result);
     EXPECT_EQ(gVisits, c.visits);
@@ -417,12 +427,10 @@ TEST_F(FormRunTest, ExitCommandsLeaveWithoutTheRequiredCheck) {
   for (const ExitCase& c : {ExitCase{kF4, 0, CmdExit1}, ExitCase{kF4, 1, CmdExit1},
                             ExitCase{kEsc, 1, CmdAbandon}, ExitCase{kEnter, 2, CmdExitField}}) {
     SCOPED_TRACE(c.key);
-    FormInit(form_);
-    form_.MessageHook = RecordMessage;
+    NewForm();
     Add(2, 10);
     Add(4, 10, "XXXXXXXX", OptRequired);
     Add(6, 10, "XXXXXXXX", OptExitField);
-    gMessages.clear();
     Keys({c.key});
     EXPECT_EQ(Run(c.start), c.result);
     EXPECT_TRUE(gMessages.empty());
@@ -440,14 +448,9 @@ TEST_F(FormRunTest, StartFieldAndSkippedFieldsChooseTheFirstFieldEntered) {
   for (const StartCase& c : {StartCase{3, 0, 0}, StartCase{99, 0, 0}, StartCase{1, 0b010, 2},
                              StartCase{2, 0b101, 1}, StartCase{1, 0b110, 0}}) {
     SCOPED_TRACE(testing::Message() << "start " << c.start << " skip " << c.skipMask);
-    FormInit(form_);
-    form_.BeforeEditHook = RecordVisit;
+    NewForm();
     AddThree();
-    int i = 0;
-    for (FormField* f = form_.FirstField; f != nullptr; f = f->Next, ++i) {
-      if ((c.skipMask >> i) & 1) f->Options |= OptSkip;
-    }
-    gVisits.clear();
+    SkipByMask(c.skipMask);
     Keys({kEsc});
     EXPECT_EQ(Run(c.start), CmdAbandon);
     EXPECT_EQ(gVisits, (Visits{c.firstVisit}));
@@ -512,15 +515,10 @@ TEST_F(FormRunTest, UpAndDownKeepTheCursorColumn) {
   };
   for (const ColumnCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FormInit(form_);
-    form_.BeforeEditHook = RecordVisit;
+    NewForm();
     AddFive();
     FormSetEndMode(form_, c.endMode);
-    int i = 0;
-    for (FormField* f = form_.FirstField; f != nullptr; f = f->Next, ++i) {
-      if ((c.skipMask >> i) & 1) f->Options |= OptSkip;
-    }
-    gVisits.clear();
+    SkipByMask(c.skipMask);
     Keys({kRight, kRight, kRight, kRight, kRight, kUp});
     Keys({kRight, kRight, kRight, kRight, kRight, kDown, kEsc});
     EXPECT_EQ(Run(4), CmdAbandon);
@@ -538,14 +536,10 @@ TEST_F(FormRunTest, DownPastARowOfSkippedFieldsRunsOffTheEnd) {
   for (const OffEndCase& c : {OffEndCase{EndWrap, {kDown, kEsc}, {1, 0}, CmdAbandon},
                               OffEndCase{EndLeave, {kDown}, {1}, CmdPageDown}}) {
     SCOPED_TRACE(static_cast<int>(c.endMode));
-    FormInit(form_);
-    form_.BeforeEditHook = RecordVisit;
+    NewForm();
     AddFive();
-    for (FormField* f = form_.FirstField->Next->Next; f != nullptr; f = f->Next) {
-      f->Options |= OptSkip;
-    }
+    SkipByMask(0b11100);
     FormSetEndMode(form_, c.endMode);
-    gVisits.clear();
     for (std::uint16_t k : c.keys) screen_->PushKey(k);
     EXPECT_EQ(Run(1), c.result);
     EXPECT_EQ(gVisits, c.visits);
