@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct PlainCase {
   const char* Message;
   int Status;
 };
+
+// Keeps test listings short: a case prints as its name.
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.Name; }
 
 class DriverPlainOutput : public ::testing::TestWithParam<PlainCase> {};
 
