@@ -44,6 +44,11 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 // Set by the SIGCONT handler: the terminal has been set up again.
 volatile sig_atomic_t setUpAgain = 0;
+// Set while the terminal is given back for a stop (SIGTSTP). A stop that
+// cannot be caught (SIGSTOP) leaves it clear: the terminal still holds our
+// modes then, and asking for them again would push the kitty flags twice
+// and save metaSendsEscape as switched on.
+volatile sig_atomic_t givenBack = 0;
 int wakePipe[2] = {-1, -1};
 
 constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,
@@ -97,10 +102,13 @@ void OnSignal(int signo) {
       Wake();
       return;
     case SIGCONT:
-      // Back from a stop: raw mode and the key reports again, then a full
-      // repaint from the read loop.
+      // Back from a stop: raw mode, the key reports again if they were
+      // given back, then a full repaint from the read loop.
       tcsetattr(sigIn, TCSADRAIN, &rawModes);
-      RawWrite(setupString, setupLength);
+      if (givenBack != 0) {
+        RawWrite(setupString, setupLength);
+        givenBack = 0;
+      }
       setUpAgain = 1;
       resumed = 1;
       Wake();
@@ -110,6 +118,7 @@ void OnSignal(int signo) {
       // terminal is the shell's while we are stopped.
       const int saved = errno;
       RestoreFromSignal();
+      givenBack = 1;
       signal(SIGTSTP, SIG_DFL);
       // SIGTSTP is blocked while its handler runs: raised blocked, it would
       // wait for the handler to return, find the handler back in place and
@@ -127,6 +136,7 @@ void OnSignal(int signo) {
       if (setUpAgain == 0) {
         tcsetattr(sigIn, TCSADRAIN, &rawModes);
         RawWrite(setupString, setupLength);
+        givenBack = 0;
       }
       resumed = 1;
       Wake();
