@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -58,9 +59,40 @@ std::string ReadText(const std::string& path) {
   return ss.str();
 }
 
-// Modes the program may switch on by escape sequence: each must be switched
-// off (or restored) after it was last switched on. Returns what was left on.
-std::string ModesLeftOn(const std::string& out) {
+// DEC private modes (CSI ? n h/l, and xterm's CSI ? n s/r that save and
+// restore one) played through as a terminal keeps them: every mode the
+// program touched must end as it was before the program started (on for the
+// cursor (25) and autowrap (7), off for the rest). Returns the modes that
+// did not, as "n=on" or "n=off".
+std::string DecModesChanged(const std::string& out) {
+  std::map<int, bool> state, saved;
+  auto initial = [](int mode) { return mode == 25 || mode == 7; };
+  for (std::size_t at = out.find("\x1b[?"); at != std::string::npos;
+       at = out.find("\x1b[?", at + 1)) {
+    std::size_t end = out.find_first_not_of("0123456789;", at + 3);
+    if (end == std::string::npos) break;
+    const char action = out[end];
+    if (action != 'h' && action != 'l' && action != 's' && action != 'r') continue;
+    std::stringstream params(out.substr(at + 3, end - at - 3));
+    std::string p;
+    while (std::getline(params, p, ';')) {
+      if (p.empty()) continue;
+      const int mode = std::atoi(p.c_str());
+      if (!state.count(mode)) state[mode] = initial(mode);
+      if (action == 'h' || action == 'l') state[mode] = action == 'h';
+      if (action == 's') saved[mode] = state[mode];
+      if (action == 'r' && saved.count(mode)) state[mode] = saved[mode];
+    }
+  }
+  std::string changed;
+  for (const auto& [mode, on] : state)
+    if (on != initial(mode)) changed += std::to_string(mode) + (on ? "=on " : "=off ");
+  return changed;
+}
+
+// Other modes the program may switch on by escape sequence: each must be
+// switched off after it was last switched on. Returns what was left on.
+std::string OtherModesLeftOn(const std::string& out) {
   struct Mode {
     std::string Name;
     std::vector<std::string> On, Off;
@@ -68,15 +100,13 @@ std::string ModesLeftOn(const std::string& out) {
   std::vector<Mode> modes = {
       {"modifyOtherKeys", {"\x1b[>4;1m", "\x1b[>4;2m"}, {"\x1b[>4m", "\x1b[>4;0m"}},
       {"kitty keyboard protocol", {}, {"\x1b[<u"}},
-      {"bracketed paste", {"\x1b[?2004h"}, {"\x1b[?2004l"}},
-      {"meta sends escape", {"\x1b[?1036h"}, {"\x1b[?1036l", "\x1b[?1036r"}},
       // A cursor shape other than the terminal's default (0 or none).
       {"cursor shape", {}, {"\x1b[0 q", "\x1b[ q"}},
   };
   for (int flags = 1; flags < 32; ++flags)
     modes[1].On.push_back("\x1b[>" + std::to_string(flags) + "u");
   for (int shape = 1; shape <= 6; ++shape)
-    modes[4].On.push_back("\x1b[" + std::to_string(shape) + " q");
+    modes[2].On.push_back("\x1b[" + std::to_string(shape) + " q");
   auto last = [&](const std::vector<std::string>& seqs) {
     std::ptrdiff_t at = -1;
     for (const auto& s : seqs) {
@@ -88,13 +118,40 @@ std::string ModesLeftOn(const std::string& out) {
   std::string left;
   for (const auto& m : modes)
     if (last(m.On) >= 0 && last(m.Off) < last(m.On)) left += m.Name + "; ";
+  // The kitty flags are a stack: as many pops as pushes.
+  auto count = [&](const std::vector<std::string>& seqs) {
+    int n = 0;
+    for (const auto& s : seqs)
+      for (auto p = out.find(s); p != std::string::npos; p = out.find(s, p + 1)) ++n;
+    return n;
+  };
+  const int pushes = count(modes[1].On), pops = count(modes[1].Off);
+  if (pushes != pops)
+    left += "kitty flags pushed " + std::to_string(pushes) + " times, popped " +
+            std::to_string(pops) + "; ";
   return left;
+}
+
+// The process the pane's shell runs: the program (or valgrind running it).
+pid_t ProgramPid(TmuxSession& t) {
+  std::string panePid = Chomp(t.Tmux({"display", "-p", "#{pane_pid}"}));
+  return static_cast<pid_t>(std::atol(Chomp(RunCapture("pgrep -P " + panePid)).c_str()));
+}
+
+// The state letter of /proc/<pid>/stat ('R', 'S', 'T', 'Z'...), or 0 when gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
 }
 
 struct Interrupt {
   const char* Name;
   int Signo;
-  bool TooSmall = false;  // the terminal is shrunk first: the size notice covers the form
+  bool TooSmall = false;   // the terminal is shrunk first: the size notice covers the form
+  bool StopFirst = false;  // stopped (SIGTSTP) and continued (SIGCONT) first
 };
 
 void PrintTo(const Interrupt& c, std::ostream* os) { *os << c.Name; }
@@ -137,6 +194,19 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
         << robust::Screen(t);
     t.WaitStable();
   }
+  if (GetParam().StopFirst) {
+    // A stop the program cannot catch, then a continue, after which it takes
+    // the terminal again: what it saved at the start must still be what it
+    // gives back.
+    const pid_t pid = ProgramPid(t);
+    ASSERT_GT(pid, 0);
+    t.Signal(SIGSTOP);
+    ASSERT_TRUE(t.WaitFor([&] { return ProcessState(pid) == 'T'; })) << "not stopped";
+    t.Signal(SIGCONT);
+    ASSERT_TRUE(t.WaitFor([&] { return ProcessState(pid) != 'T'; })) << "not continued";
+    t.SendText("q");
+    t.WaitStable();
+  }
   ASSERT_NE(PaneTermios(t), termiosBefore) << "the form runs with the terminal in raw mode";
   ASSERT_FALSE(t.Dead());
 
@@ -147,7 +217,10 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
 
   EXPECT_EQ(PaneTermios(t), termiosBefore) << "line discipline not restored";
   EXPECT_EQ(PaneModes(t), modesBefore);
-  EXPECT_EQ(ModesLeftOn(ReadText(paneOut)), "");
+  const std::string out = ReadText(paneOut);
+  ASSERT_NE(out.find("\x1b[?"), std::string::npos) << "no mode switched: nothing was checked";
+  EXPECT_EQ(DecModesChanged(out), "");
+  EXPECT_EQ(OtherModesLeftOn(out), "");
 
   // What the shell prints next comes in the terminal's default colours.
   auto cells = t.Cells();
@@ -184,15 +257,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                          ::testing::Values(Interrupt{"SIGTERM", SIGTERM},
                                            Interrupt{"SIGHUP", SIGHUP}, Interrupt{"SIGINT", SIGINT},
                                            Interrupt{"SIGQUIT", SIGQUIT},
-                                           Interrupt{"SIGTERM_TooSmall", SIGTERM, true}),
+                                           Interrupt{"SIGTERM_TooSmall", SIGTERM, true},
+                                           Interrupt{"SIGTERM_AfterStop", SIGTERM, false, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 bool Gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+  const char state = ProcessState(pid);
+  return state == 0 || state == 'Z';
 }
 
 // The terminal window closes under the program: it must end promptly (not
@@ -208,10 +279,8 @@ TEST(TerminalClosed, WhileTheFormIsOpenTheProgramEndsAndWritesNothing) {
   t.SendText("abc");
   t.SendKeys({"Down"});
   t.WaitStable();
-  std::string panePid = Chomp(t.Tmux({"display", "-p", "#{pane_pid}"}));
-  std::string child = Chomp(RunCapture("pgrep -P " + panePid));
-  ASSERT_FALSE(child.empty()) << "no program under the pane";
-  const pid_t pid = static_cast<pid_t>(std::atol(child.c_str()));
+  const pid_t pid = ProgramPid(t);
+  ASSERT_GT(pid, 0) << "no program under the pane";
 
   t.Tmux({"kill-server"});
   auto end = std::chrono::steady_clock::now() + InstallerTimeout(10s);
