@@ -11,13 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/date_checks.h"
 #include "tests/support/files.h"
 #include "tests/support/run_installer.h"
+#include "tests/support/sample_target.h"
 #include "tests/support/tmux.h"
 
 namespace {
 
-const std::string kMakeTarget = VELDOX_BINARY_DIR "/make-target";
 constexpr std::size_t kBlockAt = 8192;             // make-target's default offset
 constexpr std::int64_t kOldStamp = 1000000000;     // 2001-09-09, an even second
 constexpr std::chrono::milliseconds kWait{10000};  // for anything the program draws or does
@@ -42,37 +43,15 @@ std::vector<std::uint8_t> WithMember(std::vector<std::uint8_t> bytes, Member m,
 }
 
 // A target in a fresh folder, named veldox.exe, stamped with kOldStamp.
-struct Target {
-  TempDir dir;
-  std::string path = dir.File("veldox.exe");
-  std::vector<std::uint8_t> before;
-
-  explicit Target(const std::vector<std::string>& options = {}) {
-    std::string cmd = ShellQuote(kMakeTarget) + " " + ShellQuote(path);
-    for (const std::string& o : options) cmd += " " + ShellQuote(o);
-    int status = -1;
-    const std::string out = RunCapture(cmd + " 2>&1", &status);
-    if (status != 0) ADD_FAILURE() << "make-target: " << out;
-    before = ReadBytes(path);
+// A sample target dated kOldStamp, so that a new date shows.
+struct Target : SampleTarget {
+  explicit Target(const std::vector<std::string>& options = {}) : SampleTarget(options) {
     SetFileMtime(path, kOldStamp);
   }
-  std::vector<std::uint8_t> Bytes() const { return ReadBytes(path); }
 };
 
 // The date became today's while the time of day stayed as it was.
-void ExpectDateSetTimeKept(const std::string& path) {
-  const std::time_t now = std::time(nullptr);
-  const std::time_t old = kOldStamp;
-  const std::time_t got = static_cast<std::time_t>(FileMtime(path));
-  std::tm today{}, was{}, stamp{};
-  localtime_r(&now, &today);
-  localtime_r(&old, &was);
-  localtime_r(&got, &stamp);
-  EXPECT_EQ(std::make_tuple(stamp.tm_year, stamp.tm_mon, stamp.tm_mday),
-            std::make_tuple(today.tm_year, today.tm_mon, today.tm_mday));
-  EXPECT_EQ(std::make_tuple(stamp.tm_hour, stamp.tm_min, stamp.tm_sec),
-            std::make_tuple(was.tm_hour, was.tm_min, was.tm_sec));
-}
+void ExpectDateSetTimeKept(const std::string& path) { ExpectTodayAtTimeOf(path, kOldStamp); }
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();

@@ -14,11 +14,11 @@
 
 #include "tests/support/files.h"
 #include "tests/support/run_installer.h"
+#include "tests/support/sample_target.h"
 #include "tests/support/tmux.h"
 
 namespace {
 
-const std::string kMakeTarget = VELDOX_BINARY_DIR "/make-target";
 constexpr std::size_t kBlockAt = 8192;  // make-target's default offset
 
 // The members in storage order, each an 80-byte slot from offset 6.
@@ -32,18 +32,9 @@ std::string MemberValue(const std::vector<std::uint8_t>& bytes, Member m) {
 
 std::vector<unsigned char> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-struct Target {
-  TempDir dir;
-  std::string path = dir.File("veldox.exe");
-
-  explicit Target(const std::vector<std::string>& options = {}) {
-    std::string cmd = ShellQuote(kMakeTarget) + " " + ShellQuote(path);
-    for (const std::string& o : options) cmd += " " + ShellQuote(o);
-    int status = -1;
-    const std::string out = RunCapture(cmd + " 2>&1", &status);
-    if (status != 0) ADD_FAILURE() << "make-target: " << out;
-  }
-  std::string Value(Member m) const { return MemberValue(ReadBytes(path), m); }
+struct Target : SampleTarget {
+  using SampleTarget::SampleTarget;
+  std::string Value(Member m) const { return MemberValue(Bytes(), m); }
 };
 
 struct RunSetup {

@@ -1,0 +1,18 @@
+#include "tests/support/sample_target.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/tmux.h"
+
+void MakeSampleTarget(const std::string& path, const std::vector<std::string>& options) {
+  std::string cmd = ShellQuote(VELDOX_BINARY_DIR "/make-target") + " " + ShellQuote(path);
+  for (const std::string& o : options) cmd += " " + ShellQuote(o);
+  int status = -1;
+  const std::string out = RunCapture(cmd + " 2>&1", &status);
+  if (status != 0) ADD_FAILURE() << "make-target: " << out;
+}
+
+SampleTarget::SampleTarget(const std::vector<std::string>& options) {
+  MakeSampleTarget(path, options);
+  before = ReadBytes(path);
+}
