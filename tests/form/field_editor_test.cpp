@@ -555,6 +555,9 @@ TEST_F(EditorTable, NumericAlignment) {
        "  5.00"},
       {"typing at a digit after the symbols", "$$9.99", "5", kDefault, 0, 0, Text("7"), kEditing, 5,
        "  7.00"},
+      // The position before the point is a literal: the integer part has no
+      // segment to align, and the literal stays where it is.
+      {"a literal before the point", "99-.99", "1 -.5 ", kDefault, 0, 0, {}, kEditing, 1, "1 -.50"},
       // A '$' or ',' position takes what the picture's last other character
       // takes: here a digit, and nothing when that character is a literal.
       {"a ',' position types as a digit", "9,999", "", kDefault, 0, 0, Text("a5"), kEditing, 3,
