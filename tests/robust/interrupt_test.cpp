@@ -151,7 +151,8 @@ struct Interrupt {
   const char* Name;
   int Signo;
   bool TooSmall = false;   // the terminal is shrunk first: the size notice covers the form
-  bool StopFirst = false;  // stopped (SIGTSTP) and continued (SIGCONT) first
+  bool StopFirst = false;  // stopped (SIGSTOP) and continued (SIGCONT) first
+  bool MidOutput = false;  // sent while the program is busy drawing
 };
 
 void PrintTo(const Interrupt& c, std::ostream* os) { *os << c.Name; }
@@ -210,6 +211,15 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
   ASSERT_NE(PaneTermios(t), termiosBefore) << "the form runs with the terminal in raw mode";
   ASSERT_FALSE(t.Dead());
 
+  if (GetParam().MidOutput) {
+    // Every key below redraws a field and every resize the screen; the
+    // signal comes while they are still being drawn.
+    std::string burst;
+    for (int i = 0; i < 200; ++i) burst += i % 3 == 0 ? "\t" : "w";
+    t.SendText(burst);
+    t.Resize(60, 20);
+    t.Resize(100, 30);
+  }
   t.Signal(signo);
   ASSERT_TRUE(t.WaitExit(InstallerTimeout(10s))) << "the program did not end on the signal";
   EXPECT_EQ(t.ExitStatus(), 128 + signo);
@@ -253,13 +263,14 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
   EXPECT_EQ(after.Mtime, before.Mtime) << "the target's date was set";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
-                         ::testing::Values(Interrupt{"SIGTERM", SIGTERM},
-                                           Interrupt{"SIGHUP", SIGHUP}, Interrupt{"SIGINT", SIGINT},
-                                           Interrupt{"SIGQUIT", SIGQUIT},
-                                           Interrupt{"SIGTERM_TooSmall", SIGTERM, true},
-                                           Interrupt{"SIGTERM_AfterStop", SIGTERM, false, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptedRun,
+    ::testing::Values(Interrupt{"SIGTERM", SIGTERM}, Interrupt{"SIGHUP", SIGHUP},
+                      Interrupt{"SIGINT", SIGINT}, Interrupt{"SIGQUIT", SIGQUIT},
+                      Interrupt{"SIGTERM_TooSmall", SIGTERM, true},
+                      Interrupt{"SIGTERM_AfterStop", SIGTERM, false, true},
+                      Interrupt{"SIGTERM_MidOutput", SIGTERM, false, false, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 bool Gone(pid_t pid) {
   const char state = ProcessState(pid);
