@@ -24,6 +24,7 @@
 #include "form/field_editor.h"
 #include "form/form.h"
 #include "form/picture.h"
+#include "fuzz/fuzz_input.h"
 #include "screen/headless.h"
 #include "screen/screen.h"
 
@@ -40,15 +41,7 @@ constexpr std::uint16_t kKeys[] = {
 };
 constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
-struct Input {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::uint8_t Byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-};
+using Input = FuzzInput;
 
 struct FieldStorage {
   FormField record;

@@ -25,6 +25,7 @@
 #include "form/field_editor.h"
 #include "form/form.h"
 #include "form/form_run.h"
+#include "fuzz/fuzz_input.h"
 #include "screen/headless.h"
 #include "screen/screen.h"
 
@@ -34,16 +35,7 @@ constexpr int kMaxFields = 20;
 constexpr int kCanaryBytes = 8;
 constexpr std::uint8_t kCanary = 0xA5;
 
-struct Input {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::uint8_t Byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  bool Empty() const { return size == 0; }
-};
+using Input = FuzzInput;
 
 struct FieldStorage {
   FormField record;
