@@ -227,6 +227,11 @@ TEST(Soak, TenThousandRandomKeysNeverCrashAndWriteOnlyOnAccept) {
     const FileState start = FileState::Of(target);
     TmuxOptions o;
     o.WorkDir = dir.Path();
+    // Rounds alternate between a UTF-8 locale and one of single bytes, which
+    // the program decodes differently.
+    const std::string locale = round % 2 == 1 ? "C.UTF-8" : "C";
+    o.Env = {"LC_ALL=" + locale};
+    SCOPED_TRACE("LC_ALL=" + locale);
     TmuxSession t(InstallerCommand({target}), o);
     ASSERT_TRUE(t.WaitForText("VELDOX INSTALLATION PROGRAM", InstallerTimeout(10s)))
         << robust::Screen(t);
