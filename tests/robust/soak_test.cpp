@@ -229,9 +229,13 @@ TEST(Soak, TenThousandRandomKeysNeverCrashAndWriteOnlyOnAccept) {
     o.WorkDir = dir.Path();
     // Rounds alternate between a UTF-8 locale and one of single bytes, which
     // the program decodes differently.
+    // Rounds also go through terminal types whose keys and capabilities the
+    // program reads differently.
     const std::string locale = round % 2 == 1 ? "C.UTF-8" : "C";
+    static const char* const kTerms[] = {"tmux-256color", "xterm-256color", "linux", "screen"};
     o.Env = {"LC_ALL=" + locale};
-    SCOPED_TRACE("LC_ALL=" + locale);
+    o.Term = kTerms[(round / 2) % 4];
+    SCOPED_TRACE("LC_ALL=" + locale + " TERM=" + o.Term);
     TmuxSession t(InstallerCommand({target}), o);
     ASSERT_TRUE(t.WaitForText("VELDOX INSTALLATION PROGRAM", InstallerTimeout(10s)))
         << robust::Screen(t);
