@@ -144,6 +144,7 @@ std::uint16_t DosOpen(std::string_view name, DosFile& file) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   file = DosFile{};
   file.Fd = fd;
+  file.Position = 0;
   return DosOk;
 }
 
@@ -155,13 +156,10 @@ std::uint16_t DosFileSize(const DosFile& file, std::int64_t& size) {
   return DosOk;
 }
 
-std::uint16_t DosSeek(const DosFile& file, std::int64_t position) {
+std::uint16_t DosSeek(DosFile& file, std::int64_t position) {
   if (file.Fd < 0) return DosErrInvalidHandle;
   if (position < 0) return DosErrSeek;
-  if (::lseek(file.Fd, static_cast<off_t>(position), SEEK_SET) < 0) {
-    int err = errno;
-    return err == EINVAL ? DosErrSeek : DosErrorFromErrno(err);
-  }
+  file.Position = position;
   return DosOk;
 }
 
@@ -170,15 +168,18 @@ std::uint16_t DosRead(DosFile& file, void* buffer, std::size_t count, std::size_
   if (file.Fd < 0) return DosErrInvalidHandle;
   auto* bytes = static_cast<unsigned char*>(buffer);
   while (done < count) {
-    ssize_t n = ::read(file.Fd, bytes + done, count - done);
+    ssize_t n = ::pread(file.Fd, bytes + done, count - done,
+                        static_cast<off_t>(file.Position + static_cast<std::int64_t>(done)));
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n == 0) {
       break;  // end of file
     } else if (errno != EINTR) {
+      file.Position += static_cast<std::int64_t>(done);
       return errno == EIO ? DosErrReadFault : DosErrorFromErrno(errno);
     }
   }
+  file.Position += static_cast<std::int64_t>(done);
   return DosOk;
 }
 
@@ -186,6 +187,12 @@ std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std
   done = 0;
   if (file.Fd < 0) return DosErrInvalidHandle;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
+  // Writes are rare (one block a run): they go through the descriptor's own
+  // offset, so that the write seam keeps the shape of write().
+  if (::lseek(file.Fd, static_cast<off_t>(file.Position), SEEK_SET) < 0) {
+    const int err = errno;
+    return err == EINVAL ? DosErrSeek : DosErrorFromErrno(err);
+  }
   while (done < count) {
     ssize_t n = DosSystemWrite(file.Fd, bytes + done, count - done);
     if (n > 0) {
@@ -196,9 +203,11 @@ std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std
     } else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
       break;  // full disk: a short count and no error, as DOS reports it
     } else if (errno != EINTR) {
+      file.Position += static_cast<std::int64_t>(done);
       return errno == EIO ? DosErrWriteFault : DosErrorFromErrno(errno);
     }
   }
+  file.Position += static_cast<std::int64_t>(done);
   return DosOk;
 }
 

@@ -35,6 +35,7 @@ constexpr std::uint16_t DosErrDiskFull = 39;        // ENOSPC, EDQUOT found by t
 // Invariant: Fd >= 0 exactly while the file is open.
 struct DosFile {
   int Fd = -1;
+  std::int64_t Position = 0;  // where the next read or write begins
   bool Written = false;       // bytes were written since open: close commits them
   bool StampPending = false;  // DosSetStamp was called: close applies PendingStamp
   std::uint32_t PendingStamp = 0;
@@ -49,7 +50,9 @@ std::uint16_t DosErrorFromErrno(int err);
 std::uint16_t DosOpen(std::string_view name, DosFile& file);
 
 std::uint16_t DosFileSize(const DosFile& file, std::int64_t& size);
-std::uint16_t DosSeek(const DosFile& file, std::int64_t position);
+// Sets the position of the next transfer. Reads then take one call each
+// (pread at the position), which is what the backward search is made of.
+std::uint16_t DosSeek(DosFile& file, std::int64_t position);
 
 // Transfer up to count bytes at the file position; done is the count
 // actually transferred. Short transfers and EINTR are retried until the
