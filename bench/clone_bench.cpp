@@ -32,8 +32,6 @@ constexpr std::int64_t kStep = kWindow - static_cast<std::int64_t>(kSettingsTagL
 
 const std::string kDataDir = std::string(VELDOX_BENCH_BINARY_DIR) + "/bench-data";
 const std::string kFindTag = std::string(VELDOX_BENCH_BINARY_DIR) + "/bench/find-tag";
-const std::string kFindTagStatic =
-    std::string(VELDOX_BENCH_BINARY_DIR) + "/bench/find-tag-static-runtime";
 
 struct DataFile {
   std::string label;  // "64MiB/start"
@@ -182,17 +180,16 @@ void Search(benchmark::State& state, DataFile f) {
   state.counters["seekread/floor"] = seconds[2] / seconds[1];
 }
 
-// grep, find-tag and find-tag with the runtime linked in, as whole
-// processes, in rotating order.
+// grep and find-tag as whole processes, taking turns.
 void Processes(benchmark::State& state, DataFile f) {
   const std::string expected = std::to_string(f.tagAt) + "\n";
-  const std::vector<std::string> argv[3] = {
-      {"grep", "-c", "-F", "KVRkvr", f.path}, {kFindTag, f.path}, {kFindTagStatic, f.path}};
-  double seconds[3] = {0, 0, 0};
+  const std::vector<std::string> argv[2] = {{"grep", "-c", "-F", "KVRkvr", f.path},
+                                            {kFindTag, f.path}};
+  double seconds[2] = {0, 0};
   std::int64_t round = 0;
   for (auto _ : state) {
-    for (int k = 0; k < 3; ++k) {
-      const int which = static_cast<int>((round + k) % 3);
+    for (int k = 0; k < 2; ++k) {
+      const int which = static_cast<int>((round + k) % 2);
       ProcessResult p;
       try {
         p = RunProcess(argv[which]);
@@ -209,7 +206,6 @@ void Processes(benchmark::State& state, DataFile f) {
   const double n = static_cast<double>(round);
   state.counters["grep_s"] = seconds[0] / n;
   state.counters["findtag_s"] = seconds[1] / n;
-  state.counters["findtag_static_s"] = seconds[2] / n;
 }
 
 double MBps(double bytes, double seconds) { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
@@ -282,7 +278,7 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
   for (const DataFile& f : DataFiles()) {
     const std::string name = "Search/" + f.label;
     if (!r.Has(name)) {
-      out << "| " << f.label << " | not run: " << r.Error(name) << " | | | | | | | |\n";
+      out << "| " << f.label << " | not run: " << r.Error(name) << " | | | | | |\n";
       continue;
     }
     const double bytes = r.Counter(name, "bytes");
@@ -299,20 +295,19 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
   out << "\nBeside `grep -c -F KVRkvr FILE` (GNU grep, `LC_ALL=C`; it reads the whole file "
          "wherever the tag lies), wall time from spawn to reap. *find-tag* is a bench helper "
          "that runs `CloneLocate` as the installer does, as a whole process linked like "
-         "`veldox-install`; grep and the two find-tag builds take turns, medians of "
+         "`veldox-install`; grep and find-tag take turns, medians of "
       << r.Repetitions("Processes/1MiB/start")
       << " repetitions.\n\n"
          "Reproduce: `build-bench/bench/clone_bench --benchmark_filter='Search|Processes' "
          "--benchmark_repetitions=5`\n\n"
          "| file / tag | CloneFindTag ms (in process) | find-tag process ms | grep process ms | "
-         "grep / CloneFindTag | grep / find-tag | goal: ahead when the tag is in the last MiB | "
-         "find-tag, runtime linked in, ms | grep / that |\n"
-         "|---|---:|---:|---:|---:|---:|---|---:|---:|\n";
+         "grep / CloneFindTag | grep / find-tag | goal: ahead when the tag is in the last MiB |\n"
+         "|---|---:|---:|---:|---:|---:|---|\n";
   for (const DataFile& f : DataFiles()) {
     const std::string name = "Processes/" + f.label;
     if (f.firstByteOnce) continue;
     if (!r.Has(name)) {
-      out << "| " << f.label << " | not run: " << r.Error(name) << " | | | | | | | |\n";
+      out << "| " << f.label << " | not run: " << r.Error(name) << " | | | | | |\n";
       continue;
     }
     const double find = r.Counter("Search/" + f.label, "find_s");
@@ -325,8 +320,7 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
             : find < grep && ours < grep ? "met (both)"
             : find < grep                ? "met in process, missed as a process"
                                          : "missed")
-        << " | " << Ms(r.Counter(name, "findtag_static_s")) << " | "
-        << Ratio(grep, r.Counter(name, "findtag_static_s")) << " |\n";
+        << " |\n";
   }
   bool processMissed = false;
   for (const DataFile& f : DataFiles()) {
@@ -336,14 +330,11 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
       processMissed = true;
   }
   if (processMissed) {
-    out << "\n**As a whole process find-tag is behind grep on the 1 MiB file.** The search "
-           "itself is far ahead (first column); the difference is the start of the process. "
-           "The program and find-tag load the shared C++ runtime, and relocating it costs about "
-           "a millisecond here, more than grep needs to read 1 MiB. Linked with "
-           "`-static-libstdc++ -static-libgcc` (the change proposed under Start-up below, which "
-           "find-tag follows through the program's link options) it is the last column: "
-           "`find-tag-static-runtime`, the same helper with that link, measured in the same "
-           "rotation.\n";
+    out << "\n**As a whole process find-tag is behind grep where the tag is in the last "
+           "MiB.** The search itself is ahead (first column); what is left is the start of the "
+           "process. A shared C++ runtime cost about a millisecond of it before the program "
+           "(and so find-tag, which takes the program's link options) was linked with the "
+           "runtime inside; check that link first.\n";
   }
   out << "\n";
 }

@@ -32,8 +32,6 @@ namespace {
 const std::string kBuild = VELDOX_BENCH_BINARY_DIR;
 const std::string kDataDir = kBuild + "/bench-data";
 const std::string kProgram = kBuild + "/veldox-install";
-// The same program with the C++ runtime linked in (bench/CMakeLists.txt).
-const std::string kProgramStatic = kBuild + "/bench/veldox-install-static-runtime";
 const std::string kTarget = kDataDir + "/terminal-target.exe";
 const std::string kTerm = "xterm-256color";
 const std::string kSetting = "abcdefghij0123456789";  // the first field's value, 20 characters
@@ -293,15 +291,13 @@ double Median(std::vector<double> v) {
 
 void Startup(benchmark::State& state) {
   if (!MakeTarget()) return state.SkipWithError("make-target failed");
-  // veldox-install, dialog --form, veldox-install with the runtime linked in.
-  const std::vector<std::string> programs[3] = {
-      {kProgram, kTarget}, DialogForm(), {kProgramStatic, kTarget}};
-  std::vector<double> seconds[3], peak[3], maxrss[3];
+  const std::vector<std::string> programs[2] = {{kProgram, kTarget}, DialogForm()};
+  std::vector<double> seconds[2], peak[2], maxrss[2];
   int round = 0;
   for (auto _ : state) {
-    // Rotate which goes first, so that none always finds a warmer cache.
-    for (int k = 0; k < 3; ++k) {
-      const int which = (round + k) % 3;
+    // Take turns at going first, so that neither always finds a warmer cache.
+    for (int k = 0; k < 2; ++k) {
+      const int which = (round + k) % 2;
       const StartUp s = Start(programs[which]);
       if (!s.ok) return state.SkipWithError("a program did not paint and end");
       seconds[which].push_back(s.seconds);
@@ -310,8 +306,8 @@ void Startup(benchmark::State& state) {
     }
     ++round;
   }
-  const char* names[3] = {"ours", "dialog", "static"};
-  for (int k = 0; k < 3; ++k) {
+  const char* names[2] = {"ours", "dialog"};
+  for (int k = 0; k < 2; ++k) {
     const std::string n = names[k];
     state.counters[n + "_s"] = Median(seconds[k]);
     state.counters[n + "_peak_kib"] = Median(peak[k]);
@@ -393,7 +389,7 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
       << kQuiet * 1000
       << " ms of quiet), and the child's peak resident set, side by side in the same harness "
          "and terminal: `veldox-install` on the sample target, and `dialog --form` showing the "
-         "eight settings as fields (16 form rows in a box of 22x78). The two alternate; each "
+         "eight settings as fields (16 form rows in a box of 22x78). The two take turns; each "
          "figure is the median of "
       << (r.Has("Startup") ? r.Repetitions("Startup") : 0)
       << " repetitions of the median of 10 starts. *peak RSS* is `VmHWM` from "
@@ -407,31 +403,21 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
     return;
   }
   auto c = [&](const char* name) { return r.Counter("Startup", name); };
-  out << "| | veldox-install | dialog --form | veldox / dialog | goal: ahead of dialog | "
-         "runtime linked in | that / dialog |\n"
-         "|---|---:|---:|---:|---|---:|---:|\n"
+  out << "| | veldox-install | dialog --form | veldox / dialog | goal: ahead of dialog |\n"
+         "|---|---:|---:|---:|---|\n"
       << "| exec to first paint, ms | " << Fixed(c("ours_s") * 1e3, 2) << " | "
       << Fixed(c("dialog_s") * 1e3, 2) << " | " << Ratio(c("ours_s"), c("dialog_s")) << " | "
-      << Verdict(c("ours_s") < c("dialog_s")) << " | " << Fixed(c("static_s") * 1e3, 2) << " | "
-      << Ratio(c("static_s"), c("dialog_s")) << " |\n"
+      << Verdict(c("ours_s") < c("dialog_s")) << " |\n"
       << "| peak RSS (VmHWM), KiB | " << c("ours_peak_kib") << " | " << c("dialog_peak_kib")
       << " | " << Ratio(c("ours_peak_kib"), c("dialog_peak_kib")) << " | "
-      << Verdict(c("ours_peak_kib") < c("dialog_peak_kib")) << " | " << c("static_peak_kib")
-      << " | " << Ratio(c("static_peak_kib"), c("dialog_peak_kib")) << " |\n"
+      << Verdict(c("ours_peak_kib") < c("dialog_peak_kib")) << " |\n"
       << "| ru_maxrss after exit, KiB | " << c("ours_maxrss_kib") << " | " << c("dialog_maxrss_kib")
-      << " | " << Ratio(c("ours_maxrss_kib"), c("dialog_maxrss_kib")) << " | | "
-      << c("static_maxrss_kib") << " | " << Ratio(c("static_maxrss_kib"), c("dialog_maxrss_kib"))
-      << " |\n\n"
-      << "*runtime linked in* is `bench/veldox-install-static-runtime`: the same objects "
-         "linked with `-static-libstdc++ -static-libgcc`, built only for this comparison.\n\n";
+      << " | " << Ratio(c("ours_maxrss_kib"), c("dialog_maxrss_kib")) << " | |\n\n";
   if (c("ours_peak_kib") >= c("dialog_peak_kib") || c("ours_s") >= c("dialog_s")) {
-    out << "**Where start-up is behind dialog, the cause is the shared C++ runtime.** The "
-           "program loads libstdc++ (about 2 MiB) at start, and the pages the dynamic loader "
-           "touches to relocate it stay resident (most of the program's peak is file-backed "
-           "pages); dialog and ncurses are C. The same objects linked with the runtime inside "
-           "(last columns) start sooner and stay well below dialog. The fix is one line in "
-           "`installer/CMakeLists.txt`: `target_link_options(veldox-install PRIVATE "
-           "-static-libstdc++ -static-libgcc)`, left out of the sanitizer and fuzz builds.\n\n";
+    out << "**Start-up is behind dialog in this run.** Before the program was linked with the "
+           "C++ runtime inside (`installer/CMakeLists.txt`), loading and relocating the shared "
+           "libstdc++ made most of its start-up time and resident memory (file-backed pages "
+           "touched by the loader); check that link first.\n\n";
   }
 }
 
