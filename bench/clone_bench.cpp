@@ -132,16 +132,16 @@ std::int64_t ForEachWindow(const DataFile& f, Read read) {
   return f.size - start;
 }
 
-// Search and floors side by side: each iteration times one search and one
-// pass of each floor over the same file, in an order that rotates, so that
-// drift and cache state weigh on all three alike.
+// Search and floor side by side: each iteration times one search and one
+// pass of the floor over the same file, taking turns at going first, so
+// that drift and cache state weigh on both alike.
 void Search(benchmark::State& state, DataFile f) {
   CloneFile file;
   CloneOpen(f.path, file);
   const int fd = open(f.path.c_str(), O_RDWR);
   if (CloneError != 0 || fd < 0) return state.SkipWithError("cannot open the data file");
   std::uint8_t buffer[kWindow];
-  double seconds[3] = {0, 0, 0};  // CloneFindTag, floor (pread), seek+read
+  double seconds[2] = {0, 0};  // CloneFindTag, floor
   std::int64_t bytes = 0;
   bool wrong = false;
   auto pass = [&](int which) {
@@ -149,14 +149,9 @@ void Search(benchmark::State& state, DataFile f) {
     if (which == 0) {
       wrong |= CloneFindTag(file, Settings.SignatureTag, kSettingsTagLength, 0) != f.tagAt ||
                CloneError != 0;
-    } else if (which == 1) {
+    } else {
       bytes = ForEachWindow(f, [&](std::int64_t start, std::size_t count) {
         benchmark::DoNotOptimize(pread(fd, buffer, count, start));
-      });
-    } else {
-      ForEachWindow(f, [&](std::int64_t start, std::size_t count) {
-        lseek(fd, start, SEEK_SET);
-        benchmark::DoNotOptimize(read(fd, buffer, count));
       });
     }
     benchmark::ClobberMemory();
@@ -164,7 +159,7 @@ void Search(benchmark::State& state, DataFile f) {
   };
   std::int64_t round = 0;
   for (auto _ : state) {
-    for (int k = 0; k < 3; ++k) pass(static_cast<int>((round + k) % 3));
+    for (int k = 0; k < 2; ++k) pass(static_cast<int>((round + k) % 2));
     ++round;
   }
   CloneDateMode = CloneDateSystem;  // leave the data file's date alone
@@ -175,9 +170,7 @@ void Search(benchmark::State& state, DataFile f) {
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["find_s"] = seconds[0] / n;
   state.counters["floor_s"] = seconds[1] / n;
-  state.counters["seekread_s"] = seconds[2] / n;
   state.counters["find/floor"] = seconds[0] / seconds[1];
-  state.counters["seekread/floor"] = seconds[2] / seconds[1];
 }
 
 // grep and find-tag as whole processes, taking turns.
@@ -212,83 +205,63 @@ double MBps(double bytes, double seconds) { return seconds > 0 ? bytes / seconds
 
 std::string Ms(double seconds) { return Fixed(seconds * 1e3, 3); }
 
-// Where the goal is missed: what the run says about each of the two costs
-// between CloneFindTag and its floor.
+// Where the goal is missed: what the run says about the cost between
+// CloneFindTag and its floor.
 void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
-  double seek = 0, match = 0, worst = 0, perWindow = 0;
+  double sum = 0, worst = 0;
   int n = 0;
   for (const DataFile& f : DataFiles()) {
     const std::string name = "Search/" + f.label;
     if (f.firstByteOnce || !r.Has(name)) continue;
-    seek += r.Counter(name, "seekread/floor");
-    match += r.Counter(name, "find/floor") / r.Counter(name, "seekread/floor");
+    sum += r.Counter(name, "find/floor");
     worst = std::max(worst, r.Counter(name, "find/floor"));
-    perWindow += r.Counter(name, "floor_s") / (r.Counter(name, "bytes") / kStep);
     ++n;
   }
   if (n == 0 || worst <= 1.10) return;
   const std::string noK = "Search/64MiB/start-noK";
   out << "\n**The 1.10 goal is missed (up to " << Fixed(worst, 2)
-      << "x here), for two causes that the table separates.**\n\n"
-         "1. *A second system call per window.* The file layer reads a window as `DosSeek` "
-         "(an `lseek`) and then `DosRead` (a `read`), two calls where the floor makes one: the "
-         "seek+read column, on average "
-      << Fixed(seek / n, 2)
-      << "x the floor in this run. Calls are dear on this machine: a 4 KiB `pread` from the "
-         "page cache takes about "
-      << Fixed(perWindow / n * 1e6, 2)
-      << " us, nearly all of it the call. The fix belongs in `clone/dos_file.cpp`: let "
-         "`DosSeek` only record the position in `DosFile` (after its checks) and let "
-         "`DosRead` and `DosWrite` use `pread` and `pwrite` at it, moving it on by the count "
-         "transferred. With that change built locally (not committed), CloneFindTag / floor "
-         "measured 1.22x to 1.41x on these files.\n"
-         "2. *The matching itself,* as the design asks for it: `memchr` for the tag's first "
-         "byte, then a compare of the other five at each hit. CloneFindTag / seek+read is that "
-         "cost, on average "
-      << Fixed(match / n, 2)
-      << "x. In pseudo-random bytes the first byte turns up about 16 times per window; each "
-         "hit restarts `memchr` and costs a branch the processor cannot foresee. Where the "
-         "filler never holds that byte (the `64MiB/start-noK` row) the scan costs "
-      << (r.Has(noK) ? Fixed(r.Counter(noK, "find/floor") / r.Counter(noK, "seekread/floor"), 2)
-                     : std::string("n/a"))
-      << "x over seek+read. A scan that tests two bytes at once by hand was slower than "
-         "`memchr` here.\n\n"
-         "So even with the one-call read the floor of this design on such data is the matching "
-         "cost, about "
-      << Fixed(match / n, 2)
-      << "x the bare reads, not 1.10x; 1.10 holds only where the tag's first byte is rare in "
-         "the file.\n";
+      << "x here), and the floor of the design on such data lies above it.** Each window "
+         "costs one system call, as in the floor (the file layer's seek only records the "
+         "position; the read is one `pread`). What is left is the matching the design asks "
+         "for: `memchr` for the tag's first byte, then a compare of the other five at each "
+         "hit, on average "
+      << Fixed(sum / n, 2)
+      << "x the bare reads in this run. In pseudo-random bytes the first byte turns up about "
+         "16 times per window; each hit restarts `memchr` and costs a branch the processor "
+         "cannot foresee. Where the filler never holds that byte (the `64MiB/start-noK` row) "
+         "the same search is "
+      << (r.Has(noK) ? Fixed(r.Counter(noK, "find/floor"), 2) + "x" : std::string("n/a"))
+      << " the floor: the scan itself is cheap, the hits are not. A hand-written scan that "
+         "tests the first two bytes at once was slower than `memchr` here (measured by hand, "
+         "not by this run). So 1.10 holds where the tag's first byte is rare in the file, as "
+         "in the no-K row, and not in data where it is common.\n";
 }
 
 void WriteSection(const BenchResults& r, std::ostream& out) {
   out << "## Tag search\n\n"
       << "`CloneFindTag` (the settings tag, 6 bytes) on page-cached files of pseudo-random "
          "bytes, against the floor of the 4096-byte window design: the same windows read in "
-         "the same order with one `pread` each and no matching. *seek+read* is that loop with "
-         "the two calls the file layer makes per window (`lseek`, then `read`). Each iteration "
-         "runs all three on the same file in rotating order; the ratios are those of the "
-         "summed times, medians of "
+         "the same order with one `pread` each and no matching. Each iteration runs both on "
+         "the same file, taking turns at going first; the ratios are those of the summed "
+         "times, medians of "
       << r.Repetitions("Search/1MiB/start")
       << " repetitions. MB = 10^6 bytes; MB/s counts the file bytes the windows cover.\n\n"
          "Reproduce: `build-bench/bench/clone_bench --benchmark_filter=Search "
          "--benchmark_repetitions=5`\n\n"
-         "| file / tag | bytes read | CloneFindTag MB/s | floor (pread) MB/s | seek+read MB/s | "
-         "CloneFindTag / floor | seek+read / floor | CloneFindTag / seek+read | goal <= 1.10 |\n"
-         "|---|---:|---:|---:|---:|---:|---:|---:|---|\n";
+         "| file / tag | bytes read | CloneFindTag MB/s | floor (pread) MB/s | "
+         "CloneFindTag / floor | goal <= 1.10 |\n"
+         "|---|---:|---:|---:|---:|---|\n";
   for (const DataFile& f : DataFiles()) {
     const std::string name = "Search/" + f.label;
     if (!r.Has(name)) {
-      out << "| " << f.label << " | not run: " << r.Error(name) << " | | | | | |\n";
+      out << "| " << f.label << " | not run: " << r.Error(name) << " | | | | |\n";
       continue;
     }
     const double bytes = r.Counter(name, "bytes");
     const double ratio = r.Counter(name, "find/floor");
-    const double seek = r.Counter(name, "seekread/floor");
     out << "| " << f.label << " | " << static_cast<long long>(bytes) << " | "
         << Fixed(MBps(bytes, r.Counter(name, "find_s")), 0) << " | "
-        << Fixed(MBps(bytes, r.Counter(name, "floor_s")), 0) << " | "
-        << Fixed(MBps(bytes, r.Counter(name, "seekread_s")), 0) << " | " << Fixed(ratio, 2)
-        << "x | " << Fixed(seek, 2) << "x | " << Fixed(ratio / seek, 2) << "x | "
+        << Fixed(MBps(bytes, r.Counter(name, "floor_s")), 0) << " | " << Fixed(ratio, 2) << "x | "
         << (ratio <= 1.10 ? "met" : "missed") << " |\n";
   }
   WriteSearchFindings(r, out);
