@@ -106,12 +106,25 @@ void DrawFieldText(std::string_view text, int row, int column, std::uint8_t widt
   if (ctrlAttr == attr || hidden || !FormShowCtrlChars) {
     ScreenWrite(std::string_view(shown, width), row, column, attr);
   } else {
-    for (int j = 0; j < width; ++j) {
+    // Control characters show as their letters in ctrlAttr, one cell each;
+    // each run of other characters goes out in one write. A run ends at the
+    // screen's right edge, so that nothing wraps where single cells would
+    // have been dropped.
+    int j = 0;
+    while (j < width) {
       const auto ch = static_cast<std::uint8_t>(shown[j]);
-      if (ch < 0x20)
+      if (ch < 0x20) {
         ScreenFill(1, static_cast<char>(ch + 0x40), row, column + j, ctrlAttr);
-      else
-        ScreenFill(1, static_cast<char>(ch), row, column + j, attr);
+        ++j;
+        continue;
+      }
+      int k = j + 1;
+      while (k < width && static_cast<std::uint8_t>(shown[k]) >= 0x20 &&
+             column + k <= ScreenColumns)
+        ++k;
+      ScreenWrite(std::string_view(shown + j, static_cast<std::size_t>(k - j)), row, column + j,
+                  attr);
+      j = k;
     }
   }
   RestoreMouse(visible);

@@ -96,6 +96,19 @@ TEST_F(DisplayTest, ControlCharactersShowAsLetters) {
   }
 }
 
+TEST_F(DisplayTest, CellsPastTheRightEdgeAreDroppedNotWrapped) {
+  // Drawn cell by cell or in runs, a field that reaches past column 80 shows
+  // up to column 80 and nothing on the next row.
+  ScreenWrite("########", 3, 1, 0x07);
+  DrawFieldText(
+      "ab\x01"
+      "cdefg",
+      2, 76, 8, 0, 0x70, 0x07, ' ', 0, "XXXXXXXX", PictureMap("XXXXXXXX"));
+  EXPECT_EQ(Chars(2, 76, 5), "abAcd");
+  EXPECT_EQ(Attrs(2, 76, 5), (std::vector<int>{0x70, 0x70, 0x07, 0x70, 0x70}));
+  EXPECT_EQ(Chars(3, 1, 8), "########");
+}
+
 TEST_F(DisplayTest, OffsetAndWidthSelectTheVisiblePart) {
   ScreenWrite("##########", 2, 1, 0x07);
   DrawFieldText("abcdefghij", 2, 3, 4, 3, 0x70, 0x70, ' ', 0, "XXXXXXXXXX",
