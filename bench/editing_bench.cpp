@@ -278,13 +278,13 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
         << " allocations: the fields and their copies of prompt, picture and buffer, which "
            "live until the program ends.\n";
     out << "\nWhere the time goes (by `perf record` on this benchmark, not part of the run): "
-           "about half of it in `DrawFieldText` and the cell writes under it. The installer's "
-           "fields have a control-character attribute that differs from the text attribute, so "
-           "the field is drawn one cell at a time, 70 `ScreenFill` calls per command. Writing "
-           "each run of printable characters with one `ScreenWrite` (and only control "
-           "characters one by one) made FormRun about 1.5x as fast, built locally and measured "
-           "side by side (not committed). The goal is an absolute rate and moves with the load "
-           "of the machine: over this run's repetitions FormRun ranged from "
+           "most of it in redrawing the field before every command. The installer's fields "
+           "have a control-character attribute that differs from the text attribute; they were "
+           "drawn one cell at a time, 70 `ScreenFill` calls per command, until `DrawFieldText` "
+           "learnt to write each run of ordinary characters with one `ScreenWrite` (control "
+           "characters still one by one), which made FormRun about 1.5x as fast. The goal is "
+           "an absolute rate and moves with the load of the machine: over this run's "
+           "repetitions FormRun ranged from "
         << Fixed(r.CounterMin("FormRun", "commands_per_s"), 0) << " to "
         << Fixed(r.CounterMax("FormRun", "commands_per_s"), 0) << " commands/s.\n";
   }
