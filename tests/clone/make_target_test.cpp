@@ -17,8 +17,7 @@ namespace {
 const std::string kMakeTarget = VELDOX_BINARY_DIR "/make-target";
 
 int Make(const std::vector<std::string>& args, std::string* err = nullptr) {
-  std::string command = ShellQuote(kMakeTarget);
-  for (const auto& a : args) command += " " + ShellQuote(a);
+  const std::string command = ShellQuote(kMakeTarget) + ShellArgs(args);
   int status = -1;
   std::string out = RunCapture(command + " 2>&1", &status);
   if (err) *err = out;

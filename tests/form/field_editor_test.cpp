@@ -248,7 +248,7 @@ TEST_F(EditorTable, OneEditablePositionIsOnlyOverwritten) {
 }
 
 TEST_F(EditorTable, Typing) {
-  std::string dropped = "a" + k70.substr(0, 69);
+  std::string dropped = 'a' + k70.substr(0, 69);
   std::string at70 = "abc" + std::string(66, ' ') + "Q";
   std::string r70 = "abc" + std::string(66, ' ') + "R";
   Check({

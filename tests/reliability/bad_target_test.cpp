@@ -78,8 +78,7 @@ InstallerRun RunOn(const std::string& target, bool asNobody) {
 }
 
 std::string MakeTarget(const std::string& path, const std::vector<std::string>& options = {}) {
-  std::string command = ShellQuote(kMakeTarget) + " " + ShellQuote(path);
-  for (const auto& o : options) command += " " + ShellQuote(o);
+  const std::string command = ShellQuote(kMakeTarget) + " " + ShellQuote(path) + ShellArgs(options);
   int status = -1;
   RunCapture(command, &status);
   EXPECT_EQ(status, 0) << command;

@@ -5,8 +5,8 @@
 #include "tests/support/tmux.h"
 
 void MakeSampleTarget(const std::string& path, const std::vector<std::string>& options) {
-  std::string cmd = ShellQuote(VELDOX_BINARY_DIR "/make-target") + " " + ShellQuote(path);
-  for (const std::string& o : options) cmd += " " + ShellQuote(o);
+  const std::string cmd =
+      ShellQuote(VELDOX_BINARY_DIR "/make-target") + " " + ShellQuote(path) + ShellArgs(options);
   int status = -1;
   const std::string out = RunCapture(cmd + " 2>&1", &status);
   if (status != 0) ADD_FAILURE() << "make-target: " << out;

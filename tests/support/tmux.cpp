@@ -85,6 +85,17 @@ std::string ShellQuote(const std::string& word) {
   return out + "'";
 }
 
+// Built with += of a char and a string: GCC 12 at -O3 warns falsely
+// (-Wrestrict) about the append inside `" " + string` once inlined.
+std::string ShellArgs(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) {
+    out += ' ';
+    out += ShellQuote(w);
+  }
+  return out;
+}
+
 std::string RunCapture(const std::string& command, int* status) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");
@@ -131,9 +142,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& args) {
-  std::string line = "tmux -S " + ShellQuote(socket_);
-  for (const auto& a : args) line += " " + ShellQuote(a);
-  return RunCapture(line + " 2>/dev/null");
+  return RunCapture("tmux -S " + ShellQuote(socket_) + ShellArgs(args) + " 2>/dev/null");
 }
 
 void TmuxSession::SendKeys(const std::vector<std::string>& keys) {

@@ -77,5 +77,7 @@ class TmuxSession {
 
 // Shell-quotes one word.
 std::string ShellQuote(const std::string& word);
+// Each word shell-quoted with a blank before it, to follow a command.
+std::string ShellArgs(const std::vector<std::string>& words);
 // Runs a command line with /bin/sh, returns its standard output; status in *status when given.
 std::string RunCapture(const std::string& command, int* status = nullptr);
