@@ -1,8 +1,10 @@
 #include "screen/startup.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,4 +51,24 @@ void ScreenStartup() {
   }
   ScreenSetDevice(startupDevice);
   std::atexit(CloseAtExit);
+}
+
+bool ScreenStartupOnTerminal(const char* path) {
+  const int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (isatty(fd) == 0) {
+    close(fd);
+    errno = ENOTTY;
+    return false;
+  }
+  startupDevice = TerminalDevice::Open(fd, fd, LocaleIsUtf8());
+  if (startupDevice == nullptr) {
+    close(fd);
+    errno = ENOTTY;
+    return false;
+  }
+  // The descriptor stays open for the rest of the process, as the device does.
+  ScreenSetDevice(startupDevice);
+  std::atexit(CloseAtExit);
+  return true;
 }
