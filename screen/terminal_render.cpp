@@ -28,6 +28,10 @@ std::string AttributeSgr(std::uint8_t attr, const TerminalCaps& caps) {
   if (caps.Colours < 8) {
     if (bg != 0) s += ";7";
     if (fg >= 8) s += ";1";
+  } else if ((attr & 0x7F) == 0x70) {
+    // The inverse of 07 is the inverse of the terminal's own colours, so
+    // that it stands out on a light theme as on a dark one.
+    s += ";7";
   } else if ((attr & 0x7F) != 0x07) {
     if (fg >= 8 && caps.Colours >= 16) {
       s += ";";

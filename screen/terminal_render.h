@@ -29,7 +29,8 @@ struct TerminalCaps {
 
 // The SGR sequence that shows a DOS attribute. Light grey on black (07) is
 // the terminal's own default colours, so that plain text reads as the user's
-// theme; every other attribute sets both colours in the DOS order mapped to
+// theme, and black on light grey (70), its inverse, is reverse video of them;
+// every other attribute sets both colours in the DOS order mapped to
 // ANSI, bright foregrounds as 90-97 (bold where only 8 colours exist) and
 // the blink bit as blink.
 std::string AttributeSgr(std::uint8_t attr, const TerminalCaps& caps);

@@ -105,7 +105,9 @@ TmuxCell CellAt(const std::vector<std::vector<TmuxCell>>& cells, int row, int co
   return column >= 1 && column <= static_cast<int>(r.size()) ? r[column - 1] : TmuxCell{};
 }
 
-bool DefaultColours(const TmuxCell& c) { return c.Fg == -1 && c.Bg == -1 && !c.Blink; }
+bool DefaultColours(const TmuxCell& c) {
+  return c.Fg == -1 && c.Bg == -1 && !c.Blink && !c.Reverse;
+}
 
 const char* const kPrompts[8] = {
     "Command to list files:",   "Command to extract ARC:",         "Command to extract LZH:",
@@ -144,7 +146,9 @@ TEST(InstallerForm, LayoutAttributesAndCursor) {
       if (col <= 10) {
         ASSERT_TRUE(DefaultColours(f)) << "left of the field, column " << col;
       } else {
-        ASSERT_EQ(std::make_pair(f.Fg, f.Bg), std::make_pair(0, 7)) << "field, column " << col;
+        // Black on grey is the theme's own colours reversed, readable on a
+        // light theme as on a dark one.
+        ASSERT_TRUE(f.Reverse && f.Fg == -1 && f.Bg == -1) << "field, column " << col;
       }
     }
   }

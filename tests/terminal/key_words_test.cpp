@@ -215,8 +215,9 @@ TEST(Glyphs, EveryByteShowsAsItsGlyphOrItsStandInAndAttributesAsColours) {
     EXPECT_EQ(grey.Bg, -1);
     EXPECT_FALSE(grey.Blink);
     const TmuxCell& reverse = cells[9][9];
-    EXPECT_EQ(reverse.Fg, 0);
-    EXPECT_EQ(reverse.Bg, 7);
+    EXPECT_TRUE(reverse.Reverse) << "70 is the terminal's own colours reversed";
+    EXPECT_EQ(reverse.Fg, -1);
+    EXPECT_EQ(reverse.Bg, -1);
     const TmuxCell& blink = cells[9][19];
     EXPECT_EQ(blink.Fg, -1);
     EXPECT_EQ(blink.Bg, -1);
