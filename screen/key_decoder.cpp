@@ -329,23 +329,54 @@ void KeyDecoder::Reset() {
   mouseLeft_ = 0;
 }
 
-void KeyDecoder::Emit(std::uint16_t key, std::vector<std::uint16_t>& keys) {
+void KeyDecoder::Emit(std::uint16_t key, KeyEvents& keys) {
   // Inside a paste only characters count: a pasted line end must neither
   // move to the next field nor accept the form.
   if (paste_ && ((key & 0xFF) < 0x20 || (key & 0xFF) == 0x7F)) return;
-  keys.push_back(key);
+  keys.push_back(KeyEvent{key});
 }
 
-void KeyDecoder::Char(char32_t cp, std::vector<std::uint16_t>& keys) {
+void KeyDecoder::Char(char32_t cp, KeyEvents& keys) {
   const int ch = UnicodeToCp437(cp);
   if (ch >= 0) Emit(CharKeyWord(static_cast<std::uint8_t>(ch)), keys);
 }
 
-void KeyDecoder::Feed(std::string_view bytes, std::vector<std::uint16_t>& keys) {
+void KeyDecoder::Feed(std::string_view bytes, KeyEvents& keys) {
   for (char c : bytes) Feed(static_cast<std::uint8_t>(c), keys);
 }
 
-void KeyDecoder::Feed(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
+namespace {
+
+void AppendWords(const KeyEvents& events, std::vector<std::uint16_t>& words) {
+  for (const KeyEvent& e : events) words.push_back(e.Word);
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, std::vector<std::uint16_t>& words) {
+  KeyEvents events;
+  Feed(bytes, events);
+  AppendWords(events, words);
+}
+
+void KeyDecoder::Feed(std::uint8_t byte, std::vector<std::uint16_t>& words) {
+  KeyEvents events;
+  Feed(byte, events);
+  AppendWords(events, words);
+}
+
+void KeyDecoder::Expire(std::vector<std::uint16_t>& words) {
+  KeyEvents events;
+  Expire(events);
+  AppendWords(events, words);
+}
+
+bool KeyDecoder::HoldingReport() const {
+  return state_ == State::MouseX10 ||
+         (state_ == State::Csi && !params_.empty() && params_[0] == '<');
+}
+
+void KeyDecoder::Feed(std::uint8_t byte, KeyEvents& keys) {
   switch (state_) {
     case State::Ground:
       Ground(byte, keys);
@@ -367,7 +398,7 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
   }
 }
 
-void KeyDecoder::Ground(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
+void KeyDecoder::Ground(std::uint8_t byte, KeyEvents& keys) {
   if (byte == 0x1B) {
     state_ = State::Escape;
   } else if (byte < 0x20 || byte == 0x7F) {
@@ -385,7 +416,7 @@ void KeyDecoder::Ground(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
   // Other bytes of 0x80 and above cannot start a UTF-8 character: dropped.
 }
 
-void KeyDecoder::Utf8(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
+void KeyDecoder::Utf8(std::uint8_t byte, KeyEvents& keys) {
   if ((byte & 0xC0) != 0x80) {
     state_ = State::Ground;  // cut character: dropped, the byte starts afresh
     Ground(byte, keys);
@@ -400,7 +431,7 @@ void KeyDecoder::Utf8(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
   Char(cp, keys);
 }
 
-void KeyDecoder::Escape(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
+void KeyDecoder::Escape(std::uint8_t byte, KeyEvents& keys) {
   params_.clear();
   overflow_ = false;
   if (byte == '[') {
@@ -444,7 +475,7 @@ void KeyDecoder::Escape(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
   Ground(byte, keys);
 }
 
-void KeyDecoder::Sequence(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
+void KeyDecoder::Sequence(std::uint8_t byte, KeyEvents& keys) {
   if (state_ == State::Csi && byte == '[' && params_.empty() && !overflow_) {
     state_ = State::LinuxFunction;
     return;
@@ -487,7 +518,11 @@ void KeyDecoder::Sequence(std::uint8_t byte, std::vector<std::uint16_t>& keys) {
   Ground(byte, keys);
 }
 
-void KeyDecoder::CsiDone(std::uint8_t final, std::vector<std::uint16_t>& keys) {
+void KeyDecoder::CsiDone(std::uint8_t final, KeyEvents& keys) {
+  if (!params_.empty() && params_[0] == '<' && (final == 'M' || final == 'm')) {
+    MouseReport(final, keys);
+    return;
+  }
   // Replies and reports (private markers, intermediates) are no keys.
   if (!params_.empty() &&
       (params_[0] == '<' || params_[0] == '=' || params_[0] == '>' || params_[0] == '?'))
@@ -539,7 +574,30 @@ void KeyDecoder::CsiDone(std::uint8_t final, std::vector<std::uint16_t>& keys) {
   if (word) Emit(*word, keys);
 }
 
-void KeyDecoder::Ss3Done(std::uint8_t final, std::vector<std::uint16_t>& keys) {
+// CSI < button ; column ; row, then M for a press or m for a release. The
+// button number holds the button in bits 0-1 (0 left, 1 middle, 2 right),
+// Shift, Meta and Ctrl in bits 2-4, motion in bit 5, the wheel in bit 6
+// (0 up, 1 down, 2 left, 3 right) and the extra buttons 8-11 in bit 7.
+void KeyDecoder::MouseReport(std::uint8_t final, KeyEvents& keys) {
+  constexpr int kButtonMask = 3, kModifierMask = 4 | 8 | 16, kMotion = 32, kWheel = 64,
+                kExtraButtons = 128;
+  const Params p = ParseParams(std::string_view(params_).substr(1));
+  if (paste_ || final == 'm' || !p.Valid || p.Count != 3) return;
+  for (int g = 0; g < 3; ++g)
+    if (p.V[g][1] != 0 || p.V[g][2] != 0) return;  // no sub-parameters in a report
+  const int button = p.V[0][0], column = p.V[1][0], row = p.V[2][0];
+  if ((button & (kModifierMask | kMotion | kExtraButtons)) != 0) return;
+  if ((button & kWheel) != 0) {
+    // One notch, one key: the wheel moves as the arrow keys do.
+    if ((button & kButtonMask) == 0) Emit(*NamedWord(KUp, 0), keys);
+    if ((button & kButtonMask) == 1) Emit(*NamedWord(KDown, 0), keys);
+    return;
+  }
+  if ((button & kButtonMask) != 0 || column < 1 || row < 1) return;
+  keys.push_back(KeyEvent{kMouseClickWord, column, row});
+}
+
+void KeyDecoder::Ss3Done(std::uint8_t final, KeyEvents& keys) {
   if (paste_) return;
   // Older xterms put the modifier right after the O: ESC O 5 P.
   const Params p = ParseParams(params_);
@@ -562,7 +620,7 @@ void KeyDecoder::Ss3Done(std::uint8_t final, std::vector<std::uint16_t>& keys) {
   if (word) Emit(*word, keys);
 }
 
-void KeyDecoder::Expire(std::vector<std::uint16_t>& keys) {
+void KeyDecoder::Expire(KeyEvents& keys) {
   const State was = state_;
   state_ = State::Ground;
   if (paste_) return;  // inside a paste a cut sequence is dropped
@@ -589,9 +647,10 @@ bool KeyWordKnown(std::uint16_t word) {
     for (int ch = 0x20; ch <= 0xFF; ++ch)
       if (ch != 0x7F) k.set(CharKeyWord(static_cast<std::uint8_t>(ch)));
     for (int b = 0; b < 0x20; ++b) k.set(ControlWord(static_cast<std::uint8_t>(b), false));
-    for (std::uint16_t w : {kEsc, kAltEsc, kEnter, kCtrlEnter, kAltEnter, kTab, kShiftTab, kCtrlTab,
-                            kAltTab, kBackspace, kCtrlBackspace, kAltBackspace, kCtrl2, kCtrlBreak,
-                            std::uint16_t{0x1A00}, std::uint16_t{0x1800}, std::uint16_t{0x1A1B}})
+    for (std::uint16_t w :
+         {kEsc, kAltEsc, kEnter, kCtrlEnter, kAltEnter, kTab, kShiftTab, kCtrlTab, kAltTab,
+          kBackspace, kCtrlBackspace, kAltBackspace, kCtrl2, kCtrlBreak, std::uint16_t{0x1A00},
+          std::uint16_t{0x1800}, std::uint16_t{0x1A1B}, kMouseClickWord})
       k.set(w);
     for (const Named& n : kNamed)
       for (std::uint8_t code : {n.Plain, n.Shift, n.Ctrl, n.Alt})

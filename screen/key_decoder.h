@@ -12,6 +12,13 @@
 // kitty keyboard protocol's CSI code ; mods u, and bracketed paste. Input is
 // UTF-8 (or Latin-1 for a non-UTF-8 locale) mapped to code page 437.
 //
+// Mouse reports in the SGR encoding (CSI < button ; column ; row M or m) give
+// the mouse words the form's key table binds: a left-button press without
+// modifiers is the click word with the cell it happened on, the vertical
+// wheel is Up and Down. Releases, the other buttons, the horizontal wheel,
+// modified presses and motion yield nothing, as do the old X10 reports
+// (ESC [ M and three raw bytes) of a terminal that ignores the SGR mode.
+//
 // Invariants: an escape sequence is consumed whole, known or not, and its
 // bytes are never typed; the decoder holds bytes back only while they may
 // still become part of a longer sequence (Waiting()), and the timeout then
@@ -22,6 +29,20 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The key word of a left-button click: mouse code 239, which the form's key
+// table binds to the selection of the field under the mouse.
+constexpr std::uint16_t kMouseClickWord = 0xEF00;
+
+// One key the decoder yields. Column and Row (1-based terminal cell, never
+// cut to a byte) are set for the click word only and are 0 otherwise.
+struct KeyEvent {
+  std::uint16_t Word = 0;
+  int Column = 0;
+  int Row = 0;
+  bool operator==(const KeyEvent&) const = default;
+};
+using KeyEvents = std::vector<KeyEvent>;
 
 struct KeyDecoderOptions {
   // UTF-8 input; otherwise each byte of 0x80 and above is one Latin-1 char.
@@ -35,17 +56,25 @@ class KeyDecoder {
  public:
   explicit KeyDecoder(KeyDecoderOptions options = {}) : options_(options) {}
 
-  // Appends the key words that the bytes complete to keys.
-  void Feed(std::string_view bytes, std::vector<std::uint16_t>& keys);
-  void Feed(std::uint8_t byte, std::vector<std::uint16_t>& keys);
+  // Appends the keys that the bytes complete to keys.
+  void Feed(std::string_view bytes, KeyEvents& keys);
+  void Feed(std::uint8_t byte, KeyEvents& keys);
+  // The same, key words only (a click's cell is dropped).
+  void Feed(std::string_view bytes, std::vector<std::uint16_t>& words);
+  void Feed(std::uint8_t byte, std::vector<std::uint16_t>& words);
 
   // The escape timeout expired with no further byte: whatever is held back
   // is resolved (a lone ESC becomes Esc, ESC [ Alt-[, ESC O Alt-O) or
   // dropped (a cut sequence, a partial UTF-8 character).
-  void Expire(std::vector<std::uint16_t>& keys);
+  void Expire(KeyEvents& keys);
+  void Expire(std::vector<std::uint16_t>& words);
 
   // Bytes are held that a later byte or the timeout decides.
   bool Waiting() const { return state_ != State::Ground; }
+  // The bytes held begin a mouse report, which no typing makes: its rest is
+  // on its way, and a reader may wait longer for it than for a key's bytes,
+  // so that a report split across reads is never cut and typed.
+  bool HoldingReport() const;
   // Between the start and end markers of a bracketed paste.
   bool InPaste() const { return paste_; }
 
@@ -54,14 +83,15 @@ class KeyDecoder {
  private:
   enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8, MouseX10 };
 
-  void Ground(std::uint8_t byte, std::vector<std::uint16_t>& keys);
-  void Escape(std::uint8_t byte, std::vector<std::uint16_t>& keys);
-  void Sequence(std::uint8_t byte, std::vector<std::uint16_t>& keys);
-  void Utf8(std::uint8_t byte, std::vector<std::uint16_t>& keys);
-  void CsiDone(std::uint8_t final, std::vector<std::uint16_t>& keys);
-  void Ss3Done(std::uint8_t final, std::vector<std::uint16_t>& keys);
-  void Char(char32_t cp, std::vector<std::uint16_t>& keys);
-  void Emit(std::uint16_t key, std::vector<std::uint16_t>& keys);
+  void Ground(std::uint8_t byte, KeyEvents& keys);
+  void Escape(std::uint8_t byte, KeyEvents& keys);
+  void Sequence(std::uint8_t byte, KeyEvents& keys);
+  void Utf8(std::uint8_t byte, KeyEvents& keys);
+  void CsiDone(std::uint8_t final, KeyEvents& keys);
+  void Ss3Done(std::uint8_t final, KeyEvents& keys);
+  void Char(char32_t cp, KeyEvents& keys);
+  void MouseReport(std::uint8_t final, KeyEvents& keys);
+  void Emit(std::uint16_t key, KeyEvents& keys);
 
   KeyDecoderOptions options_;
   State state_ = State::Ground;
@@ -80,5 +110,5 @@ class KeyDecoder {
 std::vector<std::uint16_t> DecodeKeys(std::string_view bytes, KeyDecoderOptions options = {});
 
 // Whether the word is one the decoder can yield: a key or key combination of
-// a PC keyboard that some terminal sends.
+// a PC keyboard that some terminal sends, or the click word.
 bool KeyWordKnown(std::uint16_t word);

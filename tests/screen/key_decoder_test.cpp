@@ -278,8 +278,6 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWholeAndNeverTyped) {
   CheckTable("unknown", {
                             {"unknown tilde key", "\x1b[99~", {}},
                             {"device attributes reply", "\x1b[?64;1;2c", {}},
-                            {"SGR mouse report", "\x1b[<0;10;5M", {}},
-                            {"X10 mouse report", "\x1b[M !!", {}},
                             {"focus in", "\x1b[I", {}},
                             {"cursor shape reply", "\x1b[2 q", {}},
                             {"many parameters", "\x1b[1;2;3;4;5;6;7;8;9X", {}},
@@ -349,8 +347,133 @@ TEST(KeyDecoder, BracketedPasteTypesCharactersAndDropsControls) {
   EXPECT_FALSE(d.InPaste());
 }
 
+// ---- Mouse reports ------------------------------------------------------------
+
+std::string Events(const KeyEvents& events) {
+  std::string s;
+  char buf[32];
+  for (const KeyEvent& e : events) {
+    std::snprintf(buf, sizeof buf, e.Column != 0 ? "%04X@%d,%d " : "%04X ", e.Word, e.Column,
+                  e.Row);
+    s += buf;
+  }
+  return s;
+}
+
+struct MouseCase {
+  const char* what;
+  std::string bytes;
+  KeyEvents expect;
+};
+
+constexpr std::uint16_t kUp = 0x4800, kDown = 0x5000;
+KeyEvent Click(int column, int row) { return {kMouseClickWord, column, row}; }
+
+// Each report whole, byte by byte (as reads split it, with no timeout in
+// between) and as one stream with the others, each followed by a key that
+// must come through alone.
+TEST(KeyDecoder, MouseReportsGiveClicksAndWheelKeysAndNothingElse) {
+  const std::vector<MouseCase> cases = {
+      {"left press", "\x1b[<0;10;5M", {Click(10, 5)}},
+      {"left release", "\x1b[<0;10;5m", {}},
+      {"middle press", "\x1b[<1;10;5M", {}},
+      {"right press", "\x1b[<2;10;5M", {}},
+      {"right release", "\x1b[<2;10;5m", {}},
+      {"Shift-click (the terminal's own selection, if it passes it)", "\x1b[<4;10;5M", {}},
+      {"Alt-click", "\x1b[<8;10;5M", {}},
+      {"Ctrl-click", "\x1b[<16;10;5M", {}},
+      {"Ctrl-Shift-click", "\x1b[<20;10;5M", {}},
+      {"drag with the left button", "\x1b[<32;11;5M", {}},
+      {"motion without a button", "\x1b[<35;11;5M", {}},
+      {"wheel up", "\x1b[<64;10;5M", {KeyEvent{kUp}}},
+      {"wheel down", "\x1b[<65;10;5M", {KeyEvent{kDown}}},
+      {"wheel left", "\x1b[<66;10;5M", {}},
+      {"wheel right", "\x1b[<67;10;5M", {}},
+      {"Shift-wheel", "\x1b[<68;10;5M", {}},
+      {"Ctrl-wheel", "\x1b[<80;10;5M", {}},
+      {"button 8 (back)", "\x1b[<128;10;5M", {}},
+      {"button 9 (forward)", "\x1b[<129;10;5M", {}},
+      {"beyond column and row 223", "\x1b[<0;300;240M", {Click(300, 240)}},
+      {"far beyond 8 bits", "\x1b[<0;70000;1M", {Click(70000, 1)}},
+      {"column 0", "\x1b[<0;0;5M", {}},
+      {"a parameter short", "\x1b[<0;10M", {}},
+      {"a parameter too many", "\x1b[<0;10;5;1M", {}},
+      {"sub-parameters", "\x1b[<0:1;10;5M", {}},
+      {"X10 press", "\x1b[M !!", {}},
+      {"X10 release", "\x1b[M#!!", {}},
+      {"X10 wheel", "\x1b[M`!!", {}},
+      {"X10 with bytes that look like a sequence", "\x1b[M \x1b[", {}},
+      {"X10 near the 8-bit end", "\x1b[M \xff\xff", {}},
+      {"Esc, then a report inside its timeout",
+       "\x1b\x1b[<0;3;4M",
+       {KeyEvent{0x011B}, Click(3, 4)}},
+      {"a key cut short by a report", "\x1b[1;5\x1b[<0;3;4M", {Click(3, 4)}},
+      {"a report inside a paste", "\x1b[200~a\x1b[<0;3;4Mb\x1b[201~", {{0x1E61}, {0x3062}}},
+  };
+  const KeyEvent after{0x1071};  // q
+  std::string stream;
+  KeyEvents all;
+  for (const MouseCase& c : cases) {
+    for (bool split : {false, true}) {
+      KeyDecoder d;
+      KeyEvents got;
+      if (split)
+        for (char b : c.bytes) d.Feed(static_cast<std::uint8_t>(b), got);
+      else
+        d.Feed(c.bytes, got);
+      EXPECT_FALSE(d.Waiting()) << c.what;
+      d.Feed("q", got);
+      KeyEvents expect = c.expect;
+      expect.push_back(after);
+      EXPECT_EQ(Events(got), Events(expect))
+          << c.what << (split ? " byte by byte" : "") << ": " << Hex(c.bytes);
+    }
+    for (const KeyEvent& e : c.expect) EXPECT_TRUE(KeyWordKnown(e.Word)) << c.what;
+    stream += c.bytes + "q";
+    all.insert(all.end(), c.expect.begin(), c.expect.end());
+    all.push_back(after);
+  }
+  KeyDecoder d;
+  KeyEvents got;
+  d.Feed(stream, got);
+  EXPECT_EQ(Events(got), Events(all)) << "as one stream";
+}
+
+// A reader waits longer for the rest of a report than for a key's bytes:
+// the decoder tells it when what it holds can only be a report.
+TEST(KeyDecoder, TellsWhenItHoldsTheStartOfAReport) {
+  struct Held {
+    std::string bytes;
+    bool report;
+  };
+  for (const Held& h : std::vector<Held>{{"\x1b[<", true},
+                                         {"\x1b[<0;12", true},
+                                         {"\x1b[M", true},
+                                         {"\x1b[M !", true},
+                                         {"\x1b", false},
+                                         {"\x1b[", false},
+                                         {"\x1b[1;5", false},
+                                         {"\xc3", false}}) {
+    KeyDecoder d;
+    KeyEvents got;
+    d.Feed(h.bytes, got);
+    EXPECT_TRUE(d.Waiting()) << Hex(h.bytes);
+    EXPECT_EQ(d.HoldingReport(), h.report) << Hex(h.bytes);
+    EXPECT_TRUE(got.empty()) << Hex(h.bytes);
+  }
+  // Cut for good: the timeout drops the report's start, and its rest, if it
+  // ever comes, is no longer held for it.
+  KeyDecoder d;
+  KeyEvents got;
+  d.Feed("\x1b[<0;12", got);
+  d.Expire(got);
+  EXPECT_TRUE(got.empty());
+  EXPECT_FALSE(d.HoldingReport());
+}
+
 TEST(KeyWordKnown, AcceptsKeysAndRefusesWhatNoKeyboardSends) {
-  for (std::uint16_t w : {0x1C0D, 0x011B, 0x0000, 0x4800, 0x7300, 0x2D00, 0x1E61, 0x0082, 0x0E7F})
+  for (std::uint16_t w :
+       {0x1C0D, 0x011B, 0x0000, 0x4800, 0x7300, 0x2D00, 0x1E61, 0x0082, 0x0E7F, 0xEF00})
     EXPECT_TRUE(KeyWordKnown(w)) << std::hex << w;
   for (std::uint16_t w : {0x0020, 0xEC00, 0xFFFF, 0x1E62, 0x0061, 0x0001})
     EXPECT_FALSE(KeyWordKnown(w)) << std::hex << w;
