@@ -22,6 +22,7 @@
 #include "installer/installer_form.h"
 #include "installer/settings_block.h"
 #include "screen/headless.h"
+#include "screen/key_words.h"
 #include "screen/screen.h"
 
 // The C library's own entry points (glibc), which the replacements call.
@@ -94,14 +95,6 @@ namespace {
 
 constexpr int kSessionKeys = 100000;
 
-// Key words of a PC keyboard (character in the low byte, scan code high).
-constexpr std::uint16_t kLeft = 0x4B00, kRight = 0x4D00, kHome = 0x4700, kEnd = 0x4F00;
-constexpr std::uint16_t kCtrlLeft = 0x7300, kCtrlRight = 0x7400;
-constexpr std::uint16_t kDel = 0x5300, kBackspace = 0x0E08, kCtrlT = 0x1414, kCtrlY = 0x1519;
-constexpr std::uint16_t kCtrlEnd = 0x7500, kCtrlHome = 0x7700, kIns = 0x5200;
-constexpr std::uint16_t kEnter = 0x1C0D, kUp = 0x4800, kDown = 0x5000, kTab = 0x0F09;
-constexpr std::uint16_t kShiftTab = 0x0F00, kEsc = 0x011B;
-
 // A session of kSessionKeys keys, each one command, then Esc. Roughly half
 // typing (words and blanks), a fifth cursor moves, a tenth word moves, a
 // sixth deletes; withFields adds moves between fields. Deterministic.
@@ -113,11 +106,12 @@ std::vector<std::uint16_t> Session(bool withFields) {
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % n;
   };
-  static constexpr std::uint16_t kMoves[] = {kLeft, kRight, kLeft, kRight, kHome, kEnd};
-  static constexpr std::uint16_t kWordMoves[] = {kCtrlLeft, kCtrlRight};
-  static constexpr std::uint16_t kDeletes[] = {kBackspace, kDel,     kBackspace, kDel,  kCtrlT,
-                                               kCtrlT,     kCtrlEnd, kCtrlHome,  kCtrlY};
-  static constexpr std::uint16_t kFieldMoves[] = {kEnter, kDown, kUp, kTab, kShiftTab};
+  static constexpr std::uint16_t kMoves[] = {KeyLeft, KeyRight, KeyLeft, KeyRight, KeyHome, KeyEnd};
+  static constexpr std::uint16_t kWordMoves[] = {KeyCtrlLeft, KeyCtrlRight};
+  static constexpr std::uint16_t kDeletes[] = {KeyBackspace, KeyDel,      KeyBackspace,
+                                               KeyDel,       KeyCtrlT,    KeyCtrlT,
+                                               KeyCtrlEnd,   KeyCtrlHome, KeyCtrlY};
+  static constexpr std::uint16_t kFieldMoves[] = {KeyEnter, KeyDown, KeyUp, KeyTab, KeyShiftTab};
   const char* const letters = "abcdefghijklmnopqrstuvwxyz./\\-:_0123456789";
   while (keys.size() < kSessionKeys) {
     const std::uint32_t pick = next(100);
@@ -134,14 +128,14 @@ std::vector<std::uint16_t> Session(bool withFields) {
     } else if (pick < 94) {
       keys.push_back(kDeletes[next(9)]);
     } else if (pick < 95) {
-      keys.push_back(kIns);
+      keys.push_back(KeyIns);
     } else if (withFields) {
       keys.push_back(kFieldMoves[next(5)]);
     } else {
       keys.push_back(kMoves[next(6)]);
     }
   }
-  keys.push_back(kEsc);
+  keys.push_back(KeyEsc);
   return keys;
 }
 
@@ -177,7 +171,7 @@ void KeyTable(benchmark::State& state) {
 // The installer's form, built once by its own routine with a one-key session.
 // Returns the allocations that building and drawing it made.
 std::uint64_t BuildInstallerForm(HeadlessDevice& device) {
-  device.PushKey(kEsc);
+  device.PushKey(KeyEsc);
   const std::uint64_t before = allocations;
   RunInstallerForm();
   return allocations - before;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "form/picture.h"
+#include "screen/exit_status.h"
 #include "screen/screen.h"
 
 // ---- Module-wide settings ------------------------------------------------------
@@ -195,7 +196,7 @@ void FormFatalError(std::string_view message, std::uint8_t code, EntryForm& form
     form.MessageHook(form, code, message);
   else
     FormBeep();
-  FormExitRoutine(1);
+  FormExitRoutine(ExitFormFault);
   // An exit routine must not return; should one do so, end all the same.
-  ScreenExit(1);
+  ScreenExit(ExitFormFault);
 }

@@ -164,7 +164,7 @@ void FormToScreen(const EntryForm& form, int& row, int& column);
 [[noreturn]] void FormFatalError(std::string_view message, std::uint8_t code, EntryForm& form);
 
 // How the program ends after a fatal error: by default the terminal is
-// restored and the process exits with status 1. Tests may install another
+// restored and the process exits with ExitFormFault. Tests may install another
 // routine (it must not return).
 using FormExitFn = void (*)(int status);
 extern FormExitFn FormExitRoutine;

@@ -26,6 +26,7 @@
 #include "form/picture.h"
 #include "fuzz/fuzz_input.h"
 #include "screen/headless.h"
+#include "screen/key_words.h"
 #include "screen/screen.h"
 
 namespace {
@@ -35,9 +36,11 @@ constexpr std::string_view kPictureChars = "XXXX!La9#Alte1.$,-() /:";
 
 // Keys chosen by one byte; bytes past the table are typed as characters.
 constexpr std::uint16_t kKeys[] = {
-    0x1C0D, 0x011B, 0x0F09, 0x0F00, 0x0E08, 0x4700, 0x4F00, 0x4B00, 0x4D00, 0x4800,
-    0x5000, 0x5200, 0x5300, 0x7300, 0x7400, 0x7500, 0x7700, 0x1910, 0x1312, 0x1414,
-    0x1519, 0x3B00, 0x1C0A, 0xEF00, 0xEC00, 0x0000, 0x0B0B, 0x1011, 0x0C2B, 0x0C2D,
+    KeyEnter,      KeyEsc,       KeyTab,       KeyShiftTab, KeyBackspace, KeyHome,
+    KeyEnd,        KeyLeft,      KeyRight,     KeyUp,       KeyDown,      KeyIns,
+    KeyDel,        KeyCtrlLeft,  KeyCtrlRight, KeyCtrlEnd,  KeyCtrlHome,  KeyCtrlP,
+    KeyCtrlR,      KeyCtrlT,     KeyCtrlY,     KeyF1,       KeyCtrlEnter, KeyMouseSelect,
+    KeyMouseEnter, KeyCtrlBreak, 0x0B0B,       KeyCtrlQ,    0x0C2B,       0x0C2D,
 };
 constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 

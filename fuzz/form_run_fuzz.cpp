@@ -27,6 +27,7 @@
 #include "form/form_run.h"
 #include "fuzz/fuzz_input.h"
 #include "screen/headless.h"
+#include "screen/key_words.h"
 #include "screen/screen.h"
 
 namespace {
@@ -98,10 +99,14 @@ void FlagConvert(FormField& field, bool store) {
 constexpr std::string_view kPictureChars = "XXXXXXXX!9#AaLlx8Y-/:.$,cC *";
 
 constexpr std::uint16_t kKeys[] = {
-    0x1C0D, 0x1C0A, 0x011B, 0x4800, 0x5000, 0x4B00, 0x4D00, 0x4700, 0x4F00, 0x0F09, 0x0F00,
-    0x7300, 0x7400, 0x7500, 0x7700, 0x8400, 0x7600, 0x5300, 0x0E08, 0x5200, 0x3B00, 0x3C00,
-    0x3D00, 0x3E00, 0x4900, 0x5100, 0xEC00, 0xED00, 0xEE00, 0xEF00, 0x1910, 0x1312, 0x1519,
-    0x1414, 0x250B, 0x1011, 0x2004, 0x0000, 0x0D2B, 0x0C2D, 0x3920, 0x1E01, 0x2106, 0x1F13,
+    KeyEnter,     KeyCtrlEnter, KeyEsc,        KeyUp,        KeyDown,         KeyLeft,
+    KeyRight,     KeyHome,      KeyEnd,        KeyTab,       KeyShiftTab,     KeyCtrlLeft,
+    KeyCtrlRight, KeyCtrlEnd,   KeyCtrlHome,   KeyCtrlPgUp,  KeyCtrlPgDn,     KeyDel,
+    KeyBackspace, KeyIns,       KeyF1,         KeyF2,        KeyF3,           KeyF4,
+    KeyPgUp,      KeyPgDn,      KeyMouseEnter, KeyMouseHelp, KeyMouseAbandon, KeyMouseSelect,
+    KeyCtrlP,     KeyCtrlR,     KeyCtrlY,      KeyCtrlT,     KeyCtrlK,        KeyCtrlQ,
+    KeyCtrlD,     KeyCtrlBreak, 0x0D2B,        0x0C2D,       0x3920,          KeyCtrlA,
+    KeyCtrlF,     KeyCtrlS,
 };
 constexpr std::size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
@@ -230,9 +235,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FormExitRoutine = NoFatalErrors;
   FormUnitInit();
   // Commands without a default key, so that the stream can reach them.
-  FormAddCommand(CmdFormPageDown, 1, 0x3C00, 0);  // F2
-  FormAddCommand(CmdFormPageUp, 1, 0x3D00, 0);    // F3
-  FormAddCommand(CmdExit1, 1, 0x3E00, 0);         // F4
+  FormAddCommand(CmdFormPageDown, 1, KeyF2, 0);
+  FormAddCommand(CmdFormPageUp, 1, KeyF3, 0);
+  FormAddCommand(CmdExit1, 1, KeyF4, 0);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screen/key_decoder.h"
+#include "screen/key_words.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!whole.InPaste()) {
     std::vector<std::uint16_t> next;
     whole.Feed("\x1b[A", next);
-    Check(next.size() == 1 && next[0] == 0x4800 && !whole.Waiting());
+    Check(next.size() == 1 && next[0] == KeyUp && !whole.Waiting());
     next.clear();
     whole.Feed("a", next);
     Check(next.size() == 1 && next[0] == 0x1E61 && !whole.Waiting());

@@ -5,14 +5,13 @@
 #include "form/command_keys.h"
 #include "form/form_run.h"
 #include "installer/settings_block.h"
+#include "screen/key_words.h"
 #include "screen/screen.h"
 
 EntryForm InstallerForm;
 
 namespace {
 
-constexpr std::uint16_t kPgUpKey = 0x4900;
-constexpr std::uint16_t kPgDnKey = 0x5100;
 constexpr std::uint16_t kPromptColumn = 1;
 constexpr std::uint16_t kFieldColumn = 11;
 // The field occupies columns 11 to 80 of its row.
@@ -41,8 +40,8 @@ std::uint8_t RunInstallerForm() {
   FormSetTextAttr(kTextAttr);
   FormSetEndMode(InstallerForm, EndWrap);
   // PgUp and PgDn would leave the form; here they do nothing.
-  FormAddCommand(CmdNone, 1, kPgUpKey, 0);
-  FormAddCommand(CmdNone, 1, kPgDnKey, 0);
+  FormAddCommand(CmdNone, 1, KeyPgUp, 0);
+  FormAddCommand(CmdNone, 1, KeyPgDn, 0);
 
   // Screen order, which is not the order of the members in the block.
   AddSettingField("Command to list files:", 5, Settings.ListCommand);

@@ -35,11 +35,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
     std::fputs(kUsage, stdout);
-    return 0;
+    return ExitDone;
   }
   if (args.size() == 1 && args[0] == "--version") {
     std::printf("veldox-install %s\n", VELDOX_VERSION);
-    return 0;
+    return ExitDone;
   }
   ScreenStartup();
   FormUnitInit();

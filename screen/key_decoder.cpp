@@ -5,33 +5,21 @@
 #include <optional>
 
 #include "screen/cp437.h"
+#include "screen/key_words.h"
 #include "screen/scan_codes.h"
 
 namespace {
 
-constexpr std::uint16_t kEsc = 0x011B;
-constexpr std::uint16_t kAltEsc = 0x0100;
-constexpr std::uint16_t kEnter = 0x1C0D;
-constexpr std::uint16_t kCtrlEnter = 0x1C0A;
-constexpr std::uint16_t kAltEnter = 0x1C00;
-constexpr std::uint16_t kTab = 0x0F09;
-constexpr std::uint16_t kShiftTab = 0x0F00;
-constexpr std::uint16_t kCtrlTab = 0x9400;
-constexpr std::uint16_t kAltTab = 0xA500;
-constexpr std::uint16_t kBackspace = 0x0E08;
-constexpr std::uint16_t kCtrlBackspace = 0x0E7F;
-constexpr std::uint16_t kAltBackspace = 0x0E00;
-constexpr std::uint16_t kCtrl2 = 0x0300;  // Ctrl-@: the NUL character
-constexpr std::uint16_t kCtrlBreak = 0x0000;
 constexpr std::size_t kMaxParams = 40;  // longer than any key report
 
 // Modifier bits of the CSI forms: the parameter is 1 + these.
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kOther = 8 | 16 | 32;  // super, hyper, meta
 constexpr int kLocks = 64 | 128;                                      // Caps Lock, Num Lock
 
-// A key with its words plain, with Shift, Ctrl and Alt (BIOS extended codes).
-struct Named {
-  std::uint8_t Plain, Shift, Ctrl, Alt;
+// A cursor, editing or function key with its words plain, with Shift, Ctrl
+// and Alt.
+struct ExtendedKeyWords {
+  std::uint16_t Plain, Shift, Ctrl, Alt;
 };
 enum NamedKey {
   KUp,
@@ -58,33 +46,48 @@ enum NamedKey {
   KF12,
   KNamedCount
 };
-constexpr Named kNamed[KNamedCount] = {
-    {0x48, 0x48, 0x8D, 0x98}, {0x50, 0x50, 0x91, 0xA0}, {0x4D, 0x4D, 0x74, 0x9D},
-    {0x4B, 0x4B, 0x73, 0x9B}, {0x47, 0x47, 0x77, 0x97}, {0x4F, 0x4F, 0x75, 0x9F},
-    {0x49, 0x49, 0x84, 0x99}, {0x51, 0x51, 0x76, 0xA1}, {0x52, 0x52, 0x92, 0xA2},
-    {0x53, 0x53, 0x93, 0xA3}, {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69},
-    {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C},
-    {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B},
-    {0x86, 0x88, 0x8A, 0x8C},
+// clang-format off
+constexpr ExtendedKeyWords kExtendedKeys[KNamedCount] = {
+    {KeyUp, KeyUp, KeyCtrlUp, KeyAltUp},
+    {KeyDown, KeyDown, KeyCtrlDown, KeyAltDown},
+    {KeyRight, KeyRight, KeyCtrlRight, KeyAltRight},
+    {KeyLeft, KeyLeft, KeyCtrlLeft, KeyAltLeft},
+    {KeyHome, KeyHome, KeyCtrlHome, KeyAltHome},
+    {KeyEnd, KeyEnd, KeyCtrlEnd, KeyAltEnd},
+    {KeyPgUp, KeyPgUp, KeyCtrlPgUp, KeyAltPgUp},
+    {KeyPgDn, KeyPgDn, KeyCtrlPgDn, KeyAltPgDn},
+    {KeyIns, KeyIns, KeyCtrlIns, KeyAltIns},
+    {KeyDel, KeyDel, KeyCtrlDel, KeyAltDel},
+    {KeyF1, KeyShiftF1, KeyCtrlF1, KeyAltF1},
+    {KeyF2, KeyShiftF2, KeyCtrlF2, KeyAltF2},
+    {KeyF3, KeyShiftF3, KeyCtrlF3, KeyAltF3},
+    {KeyF4, KeyShiftF4, KeyCtrlF4, KeyAltF4},
+    {KeyF5, KeyShiftF5, KeyCtrlF5, KeyAltF5},
+    {KeyF6, KeyShiftF6, KeyCtrlF6, KeyAltF6},
+    {KeyF7, KeyShiftF7, KeyCtrlF7, KeyAltF7},
+    {KeyF8, KeyShiftF8, KeyCtrlF8, KeyAltF8},
+    {KeyF9, KeyShiftF9, KeyCtrlF9, KeyAltF9},
+    {KeyF10, KeyShiftF10, KeyCtrlF10, KeyAltF10},
+    {KeyF11, KeyShiftF11, KeyCtrlF11, KeyAltF11},
+    {KeyF12, KeyShiftF12, KeyCtrlF12, KeyAltF12},
 };
+// clang-format on
 
 // The word of a named key under the modifier bits; none for combinations a
 // PC keyboard has no word for (Ctrl-Alt, Super...).
 std::optional<std::uint16_t> NamedWord(NamedKey key, int mods) {
   if ((mods & kOther) != 0 || ((mods & kCtrl) != 0 && (mods & kAlt) != 0)) return std::nullopt;
-  const Named& n = kNamed[key];
-  const std::uint8_t code = (mods & kCtrl)    ? n.Ctrl
-                            : (mods & kAlt)   ? n.Alt
-                            : (mods & kShift) ? n.Shift
-                                              : n.Plain;
-  return static_cast<std::uint16_t>(code << 8);
+  const ExtendedKeyWords& words = kExtendedKeys[key];
+  return (mods & kCtrl)    ? words.Ctrl
+         : (mods & kAlt)   ? words.Alt
+         : (mods & kShift) ? words.Shift
+                           : words.Plain;
 }
 
 // Alt with a character key: the BIOS gives the key's scan code with 0 as
 // the character, the digit row moved up to 78h..83h.
 std::optional<std::uint16_t> AltWord(std::uint8_t ch) {
-  if (ch == ' ') return 0x3920;  // the BIOS keeps the space for Alt-Space
+  if (ch == ' ') return KeyAltSpace;  // the BIOS keeps the space for Alt-Space
   const std::uint8_t scan = ScanCodeOf(ch);
   if (scan == 0 || ch < 0x20 || ch > 0x7E) return std::nullopt;
   if (scan >= 0x02 && scan <= 0x0D) return static_cast<std::uint16_t>((scan - 0x02 + 0x78) << 8);
@@ -99,19 +102,19 @@ std::optional<std::uint16_t> CtrlWord(std::uint8_t ch) {
     case '@':
     case '2':
     case ' ':
-      return kCtrl2;
+      return KeyCtrl2;
     case '[':
-      return 0x1A1B;
+      return KeyCtrlLeftBracket;
     case '\\':
-      return 0x2B1C;
+      return KeyCtrlBackslash;
     case ']':
-      return 0x1B1D;
+      return KeyCtrlRightBracket;
     case '^':
     case '6':
-      return 0x071E;
+      return KeyCtrlCaret;
     case '_':
     case '-':
-      return 0x0C1F;
+      return KeyCtrlUnderscore;
     default:
       return std::nullopt;
   }
@@ -121,25 +124,25 @@ std::optional<std::uint16_t> CtrlWord(std::uint8_t ch) {
 std::uint16_t ControlWord(std::uint8_t byte, bool backspaceIsCtrlH) {
   switch (byte) {
     case 0x00:
-      return kCtrl2;
+      return KeyCtrl2;
     case 0x08:
-      return backspaceIsCtrlH ? kBackspace : kCtrlBackspace;
+      return backspaceIsCtrlH ? KeyBackspace : KeyCtrlBackspace;
     case 0x09:
-      return kTab;
+      return KeyTab;
     case 0x0A:
-      return kCtrlEnter;
+      return KeyCtrlEnter;
     case 0x0D:
-      return kEnter;
+      return KeyEnter;
     case 0x1C:
-      return 0x2B1C;
+      return KeyCtrlBackslash;
     case 0x1D:
-      return 0x1B1D;
+      return KeyCtrlRightBracket;
     case 0x1E:
-      return 0x071E;
+      return KeyCtrlCaret;
     case 0x1F:
-      return 0x0C1F;
+      return KeyCtrlUnderscore;
     case 0x7F:
-      return backspaceIsCtrlH ? kCtrlBackspace : kBackspace;
+      return backspaceIsCtrlH ? KeyCtrlBackspace : KeyBackspace;
     default:
       return CharKeyWord(byte);  // Ctrl letters: the letter's scan code
   }
@@ -272,17 +275,17 @@ std::optional<std::uint16_t> CodeWord(int code, int mods, int shiftedCode) {
   const bool ctrl = (mods & kCtrl) != 0, alt = (mods & kAlt) != 0, shift = (mods & kShift) != 0;
   switch (code) {
     case 27:
-      return alt ? kAltEsc : kEsc;
+      return alt ? KeyAltEsc : KeyEsc;
     case 13:
     case 57414:  // Enter, keypad Enter
-      return ctrl ? kCtrlEnter : alt ? kAltEnter : kEnter;
+      return ctrl ? KeyCtrlEnter : alt ? KeyAltEnter : KeyEnter;
     case 9:
-      return ctrl ? kCtrlTab : alt ? kAltTab : shift ? kShiftTab : kTab;
+      return ctrl ? KeyCtrlTab : alt ? KeyAltTab : shift ? KeyShiftTab : KeyTab;
     case 8:
     case 127:
-      return ctrl ? kCtrlBackspace : alt ? kAltBackspace : kBackspace;
+      return ctrl ? KeyCtrlBackspace : alt ? KeyAltBackspace : KeyBackspace;
     case 57362:  // Pause: only Ctrl-Pause (Ctrl-Break) has a word
-      if (ctrl) return kCtrlBreak;
+      if (ctrl) return KeyCtrlBreak;
       return std::nullopt;
     default:
       break;
@@ -448,20 +451,20 @@ void KeyDecoder::Escape(std::uint8_t byte, KeyEvents& keys) {
     return;
   }
   if (byte == 0x1B) {  // Esc, and another sequence may start here
-    Emit(kEsc, keys);
+    Emit(KeyEsc, keys);
     state_ = State::Escape;
     return;
   }
   switch (byte) {
     case 0x0D:
-      Emit(kAltEnter, keys);
+      Emit(KeyAltEnter, keys);
       return;
     case 0x09:
-      Emit(kAltTab, keys);
+      Emit(KeyAltTab, keys);
       return;
     case 0x7F:
     case 0x08:
-      Emit(kAltBackspace, keys);
+      Emit(KeyAltBackspace, keys);
       return;
     default:
       break;
@@ -471,7 +474,7 @@ void KeyDecoder::Escape(std::uint8_t byte, KeyEvents& keys) {
     return;
   }
   // Esc, then a key that has no Alt form here.
-  Emit(kEsc, keys);
+  Emit(KeyEsc, keys);
   Ground(byte, keys);
 }
 
@@ -564,7 +567,7 @@ void KeyDecoder::CsiDone(std::uint8_t final, KeyEvents& keys) {
     if (p.Get(1, 1, 1) == 3) return;  // key release
     word = CodeWord(p.Get(0, 0, 0), ModBits(p.Get(1, 0, 1)), p.Get(0, 1, 0));
   } else if (final == 'Z') {
-    word = kShiftTab;
+    word = KeyShiftTab;
   } else if (final >= 'a' && final <= 'd') {  // rxvt: Shift with an arrow
     static constexpr NamedKey kArrows[] = {KUp, KDown, KRight, KLeft};
     word = NamedWord(kArrows[final - 'a'], kShift);
@@ -594,7 +597,7 @@ void KeyDecoder::MouseReport(std::uint8_t final, KeyEvents& keys) {
     return;
   }
   if ((button & kButtonMask) != 0 || column < 1 || row < 1) return;
-  keys.push_back(KeyEvent{kMouseClickWord, column, row});
+  keys.push_back(KeyEvent{KeyMouseSelect, column, row});
 }
 
 void KeyDecoder::Ss3Done(std::uint8_t final, KeyEvents& keys) {
@@ -610,8 +613,8 @@ void KeyDecoder::Ss3Done(std::uint8_t final, KeyEvents& keys) {
     static constexpr NamedKey kArrows[] = {KUp, KDown, KRight, KLeft};
     word = NamedWord(kArrows[final - 'a'], kCtrl);
   } else if (final == 'M') {
-    word = mods & kCtrl ? kCtrlEnter : kEnter;  // keypad Enter
-  } else if (final >= 'j' && final <= 'y') {    // keypad in application mode
+    word = mods & kCtrl ? KeyCtrlEnter : KeyEnter;  // keypad Enter
+  } else if (final >= 'j' && final <= 'y') {        // keypad in application mode
     static constexpr char kKeypad[] = "*+,-./0123456789";
     word = CharKeyWord(static_cast<std::uint8_t>(kKeypad[final - 'j']));
   } else if (final == 'X') {
@@ -625,11 +628,11 @@ void KeyDecoder::Expire(KeyEvents& keys) {
   state_ = State::Ground;
   if (paste_) return;  // inside a paste a cut sequence is dropped
   if (was == State::Escape) {
-    Emit(kEsc, keys);
+    Emit(KeyEsc, keys);
   } else if (was == State::Csi && params_.empty() && !overflow_) {
-    Emit(0x1A00, keys);  // ESC [ alone: Alt-[
+    Emit(KeyAltLeftBracket, keys);  // ESC [ alone
   } else if (was == State::Ss3 && params_.empty() && !overflow_) {
-    Emit(0x1800, keys);  // ESC O alone: Alt-O
+    Emit(KeyAltO, keys);  // ESC O alone
   }
 }
 
@@ -647,14 +650,8 @@ bool KeyWordKnown(std::uint16_t word) {
     for (int ch = 0x20; ch <= 0xFF; ++ch)
       if (ch != 0x7F) k.set(CharKeyWord(static_cast<std::uint8_t>(ch)));
     for (int b = 0; b < 0x20; ++b) k.set(ControlWord(static_cast<std::uint8_t>(b), false));
-    for (std::uint16_t w :
-         {kEsc, kAltEsc, kEnter, kCtrlEnter, kAltEnter, kTab, kShiftTab, kCtrlTab, kAltTab,
-          kBackspace, kCtrlBackspace, kAltBackspace, kCtrl2, kCtrlBreak, std::uint16_t{0x1A00},
-          std::uint16_t{0x1800}, std::uint16_t{0x1A1B}, kMouseClickWord})
-      k.set(w);
-    for (const Named& n : kNamed)
-      for (std::uint8_t code : {n.Plain, n.Shift, n.Ctrl, n.Alt})
-        k.set(static_cast<std::uint16_t>(code << 8));
+    for (const KeyWordName& named : kKeyWordNames) k.set(named.Word);
+    k.set(KeyMouseSelect);  // a click
     for (int ch = 0x20; ch <= 0x7E; ++ch)
       if (auto w = AltWord(static_cast<std::uint8_t>(ch))) k.set(*w);
     return k;

@@ -30,9 +30,7 @@
 #include <string_view>
 #include <vector>
 
-// The key word of a left-button click: mouse code 239, which the form's key
-// table binds to the selection of the field under the mouse.
-constexpr std::uint16_t kMouseClickWord = 0xEF00;
+#include "screen/key_words.h"
 
 // One key the decoder yields. Column and Row (1-based terminal cell, never
 // cut to a byte) are set for the click word only and are 0 otherwise.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screen/cp437.h"
+#include "screen/exit_status.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::uint16_t PlainDevice::ReadKey() {
                "veldox-install: %s; the form needs a keyboard and a terminal to edit the settings "
                "on\n",
                why_);
-  ScreenExit(kNoKeyboardExitStatus);
+  ScreenExit(ExitNoKeyboard);
 }
 
 void PlainDevice::Wait(std::uint16_t ms) {

@@ -19,7 +19,7 @@ class PlainDevice : public ScreenDevice {
 
   void Present() override {}
   // There is no keyboard: says so on standard error and ends the program
-  // with status 3, writing nothing else.
+  // with ExitNoKeyboard, writing nothing else.
   std::uint16_t ReadKey() override;
   void Tone(std::uint16_t) override {}
   void Wait(std::uint16_t ms) override;
@@ -31,9 +31,6 @@ class PlainDevice : public ScreenDevice {
   const char* why_;
   bool closed_ = false;
 };
-
-// Status of the program when keys are needed and there is no keyboard.
-constexpr int kNoKeyboardExitStatus = 3;
 
 // The non-blank rows of the screen, trailing blanks cut, each followed by a
 // line end; CP437 as UTF-8 glyphs or ASCII stand-ins. Blank cells are ' ',

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "screen/exit_status.h"
+
 namespace {
 
 ScreenCell grid[kScreenRows][kScreenColumns];
@@ -76,7 +78,7 @@ void ConsoleLineEnd() {
   if (device != nullptr) device->FlushKeys();
   BreakCheck = false;  // the ^C itself must not break again
   ConsoleWrite("^C\n");
-  ScreenExit(kBreakExitStatus);
+  ScreenExit(ExitBreak);
 }
 
 }  // namespace
@@ -223,7 +225,7 @@ void ConsoleWriteLine(std::string_view text) {
 std::uint16_t WaitKeyWord() {
   if (device == nullptr) {
     std::fputs("veldox-install: no keyboard to read keys from\n", stderr);
-    ScreenExit(3);
+    ScreenExit(ExitNoKeyboard);
   }
   device->Present();
   const std::uint16_t key = device->ReadKey();

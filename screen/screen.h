@@ -124,13 +124,11 @@ bool ScreenBreakPending();
 // changes, so that nothing outside the grid stays shown.
 std::uint32_t ScreenClearCount();
 
-// Status the program ends with after a Ctrl-Break (as a shell reports SIGINT).
-constexpr int kBreakExitStatus = 130;
-
 // Puts every variable and the grid back to their start values (tests).
 void ScreenReset();
 
 // Shows the screen for the last time and restores the terminal as it was
-// found (the device's Close), then ends the process with the status. Every exit path of the program
-// goes through here.
+// found (the device's Close), then ends the process with the status (one of
+// ExitStatus, screen/exit_status.h). Every exit path of the program goes
+// through here.
 [[noreturn]] void ScreenExit(int status);

@@ -16,6 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/exit_status.h"
+#include "screen/key_words.h"
+
+static_assert(ExitBreak == ExitStatusForSignal(SIGINT), "a Ctrl-Break ends as SIGINT does");
+
 namespace {
 
 // ---- State the signal handlers reach ------------------------------------------
@@ -151,7 +156,7 @@ void OnSignal(int signo) {
     case SIGHUP:
     case SIGINT:
       RestoreFromSignal();
-      _exit(128 + signo);
+      _exit(ExitStatusForSignal(signo));
     default:
       // SIGQUIT and the crash signals: restored, then the action that was
       // there before us (the default core dump, or a sanitizer's report).
@@ -187,6 +192,10 @@ void SetStaticString(char* buffer, std::size_t capacity, std::size_t& length, st
   length = std::min(s.size(), capacity);
   std::memcpy(buffer, s.data(), length);
 }
+
+// The keys taken while the size notice covers the screen: Esc (abandon the
+// form) and Ctrl-Break; other keys would edit unseen.
+bool WayOut(std::uint16_t key) { return key == KeyEsc || key == KeyCtrlBreak; }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -329,14 +338,12 @@ bool TerminalDevice::Pump(int timeoutMs) {
   if (got <= 0) {
     // The terminal hung up: as SIGHUP would.
     Close();
-    std::_Exit(128 + SIGHUP);
+    std::_Exit(ExitStatusForSignal(SIGHUP));
   }
   std::vector<std::uint16_t> keys;
   decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys);
   for (std::uint16_t key : keys) {
-    // While the notice covers the screen only a way out is taken: Esc
-    // (abandon the form) and Ctrl-Break; other keys would edit unseen.
-    if (renderer_.ShowingNotice() && key != 0x011B && key != 0x0000) continue;
+    if (renderer_.ShowingNotice() && !WayOut(key)) continue;
     keys_.push_back(key);
   }
   return true;
@@ -350,7 +357,7 @@ std::uint16_t TerminalDevice::ReadKey() {
       std::vector<std::uint16_t> keys;
       decoder_.Expire(keys);
       for (std::uint16_t key : keys)
-        if (!renderer_.ShowingNotice() || key == 0x011B || key == 0x0000) keys_.push_back(key);
+        if (!renderer_.ShowingNotice() || WayOut(key)) keys_.push_back(key);
     }
   }
   const std::uint16_t key = keys_.front();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "screen/key_words.h"
+
 namespace {
 
 using Table = std::array<std::uint8_t, FormKeyTableSize>;
@@ -24,13 +26,8 @@ const Table kStartTable = [] {
   return t;
 }();
 
-// Key words as a keyboard delivers them (scan code high, character low).
-constexpr std::uint16_t kCtrlBreak = 0x0000, kShiftTab = 0x0F00, kF1 = 0x3B00, kF2 = 0x3C00,
-                        kHome = 0x4700, kUp = 0x4800, kPgUp = 0x4900, kLeft = 0x4B00,
-                        kRight = 0x4D00, kEnd = 0x4F00, kDown = 0x5000, kPgDn = 0x5100,
-                        kIns = 0x5200, kDel = 0x5300, kCtrlLeft = 0x7300, kCtrlRight = 0x7400,
-                        kCtrlEnd = 0x7500, kCtrlPgDn = 0x7600, kCtrlHome = 0x7700,
-                        kCtrlPgUp = 0x8400, kAltX = 0x2D00;
+// Alt-X, which the default table leaves unbound.
+constexpr std::uint16_t kAltX = 0x2D00;
 constexpr std::uint16_t Ctrl(char letter) {
   return static_cast<std::uint16_t>(letter - 'A' + 1);  // scan code left 0: not used by matching
 }
@@ -44,25 +41,25 @@ struct Binding {
 
 // The default bindings in table order, written as keys rather than bytes.
 const std::vector<Binding> kDefaults = {
-    {{kCtrlBreak}, CmdAbandon},
-    {{kShiftTab}, CmdBackTab},
-    {{kF1}, CmdHelp},
-    {{kHome}, CmdFieldStart},
-    {{kUp}, CmdFieldUp},
-    {{kPgUp}, CmdPageUp},
-    {{kLeft}, CmdLeft},
-    {{kRight}, CmdRight},
-    {{kEnd}, CmdFieldEnd},
-    {{kDown}, CmdFieldDown},
-    {{kPgDn}, CmdPageDown},
-    {{kIns}, CmdInsertToggle},
-    {{kDel}, CmdDeleteChar},
-    {{kCtrlLeft}, CmdWordLeft},
-    {{kCtrlRight}, CmdWordRight},
-    {{kCtrlEnd}, CmdDeleteToEnd},
-    {{kCtrlPgDn}, CmdLastField},
-    {{kCtrlHome}, CmdDeleteToStart},
-    {{kCtrlPgUp}, CmdFirstField},
+    {{KeyCtrlBreak}, CmdAbandon},
+    {{KeyShiftTab}, CmdBackTab},
+    {{KeyF1}, CmdHelp},
+    {{KeyHome}, CmdFieldStart},
+    {{KeyUp}, CmdFieldUp},
+    {{KeyPgUp}, CmdPageUp},
+    {{KeyLeft}, CmdLeft},
+    {{KeyRight}, CmdRight},
+    {{KeyEnd}, CmdFieldEnd},
+    {{KeyDown}, CmdFieldDown},
+    {{KeyPgDn}, CmdPageDown},
+    {{KeyIns}, CmdInsertToggle},
+    {{KeyDel}, CmdDeleteChar},
+    {{KeyCtrlLeft}, CmdWordLeft},
+    {{KeyCtrlRight}, CmdWordRight},
+    {{KeyCtrlEnd}, CmdDeleteToEnd},
+    {{KeyCtrlPgDn}, CmdLastField},
+    {{KeyCtrlHome}, CmdDeleteToStart},
+    {{KeyCtrlPgUp}, CmdFirstField},
     {{Ctrl('A')}, CmdWordLeft},
     {{Ctrl('D')}, CmdRight},
     {{Ctrl('E')}, CmdFieldUp},
@@ -145,8 +142,8 @@ class KeyTableTest : public ::testing::Test {
     return KeyCommandAdd(table.data(), FormKeyTableSize, cmd, count, k1, k2);
   }
   void UnbindPages() {
-    ASSERT_TRUE(Add(CmdNone, 1, kPgUp));
-    ASSERT_TRUE(Add(CmdNone, 1, kPgDn));
+    ASSERT_TRUE(Add(CmdNone, 1, KeyPgUp));
+    ASSERT_TRUE(Add(CmdNone, 1, KeyPgDn));
   }
   std::size_t EndMarker() const {
     std::size_t p = 0;
@@ -218,7 +215,7 @@ TEST_F(KeyTableTest, ReadsSequences) {
       {{0x0E7F}, CmdBackspace},
       {{0x1F}, CmdNone},    // control characters are never CmdChar
       {{0x3002}, CmdNone},  // Ctrl-B
-      {{kF2}, CmdNone},
+      {{KeyF2}, CmdNone},
       {{0x1C0A}, CmdAccept},  // Ctrl-Enter
       {{Ctrl('K'), Ch('d')}, CmdAccept},
       {{Ctrl('K'), Ch('D')}, CmdAccept},
@@ -228,7 +225,7 @@ TEST_F(KeyTableTest, ReadsSequences) {
       {{Ctrl('Q'), Ch('r')}, CmdFirstField},
       {{Ctrl('Q'), Ch('Y')}, CmdDeleteToEnd},
       {{Ctrl('K'), Ch('x')}, CmdNone},
-      {{Ctrl('Q'), kHome}, CmdNone},
+      {{Ctrl('Q'), KeyHome}, CmdNone},
       {{Ctrl('Q'), Ch('@')}, CmdNone},  // '@' is not folded to 0
   };
   for (const Case& c : cases) {
@@ -243,8 +240,8 @@ TEST_F(KeyTableTest, ReadsSequences) {
 
 TEST_F(KeyTableTest, LastKeyIsTheUnfoldedWordAndFirstKeysAreNeverFolded) {
   std::uint16_t last = 0;
-  EXPECT_EQ(Read({Ctrl('Q'), kF1}, &last), CmdNone);
-  EXPECT_EQ(last, kF1);
+  EXPECT_EQ(Read({Ctrl('Q'), KeyF1}, &last), CmdNone);
+  EXPECT_EQ(last, KeyF1);
   EXPECT_EQ(Read({Ctrl('K'), 0x2064}, &last), CmdAccept);
   EXPECT_EQ(last, 0x2064);  // 'd' as read, not Ctrl-D
 
@@ -311,15 +308,15 @@ TEST_F(KeyTableTest, InstallerUnbindingOfPageKeys) {
   const std::uint8_t unbound[] = {3, 0xFF, 0xFF, 0};
   EXPECT_EQ(0, std::memcmp(&table[20], unbound, 4));
   EXPECT_EQ(0, std::memcmp(&table[40], unbound, 4));
-  EXPECT_EQ(Read({kPgUp}), CmdNone);
-  EXPECT_EQ(Read({kPgDn}), CmdNone);
+  EXPECT_EQ(Read({KeyPgUp}), CmdNone);
+  EXPECT_EQ(Read({KeyPgDn}), CmdNone);
 
   // Character 255 now agrees with the unbound entries and waits for more.
   EXPECT_EQ(Read({Ch(0xFF), Ch(0xFF)}), CmdNone);
   EXPECT_TRUE(gScript.empty());
   EXPECT_EQ(Read({Ch(0xFF), Ch('a')}), CmdNone);
   EXPECT_TRUE(gScript.empty());
-  EXPECT_EQ(Read({Ch(0xFF), kF1}), CmdNone);
+  EXPECT_EQ(Read({Ch(0xFF), KeyF1}), CmdNone);
   EXPECT_TRUE(gScript.empty());
 
   // Unbinding keys that are not bound stores each, with command 0, in the
@@ -330,8 +327,8 @@ TEST_F(KeyTableTest, InstallerUnbindingOfPageKeys) {
   EXPECT_EQ(0, std::memcmp(&table[20], stored, 4));
   EXPECT_EQ(0, std::memcmp(&table[40], unbound, 4));
   EXPECT_EQ(EndMarker(), 184u);
-  EXPECT_EQ(Read({kPgUp}), CmdNone);
-  EXPECT_EQ(Read({kPgDn}), CmdNone);
+  EXPECT_EQ(Read({KeyPgUp}), CmdNone);
+  EXPECT_EQ(Read({KeyPgDn}), CmdNone);
 }
 
 TEST_F(KeyTableTest, RefusedAdditionsLeaveTheTableUnchanged) {
@@ -345,7 +342,7 @@ TEST_F(KeyTableTest, RefusedAdditionsLeaveTheTableUnchanged) {
       {"three keys", 3, Ch('q'), Ch('r')},
       {"prefix of a bound sequence", 1, Ctrl('K'), 0},
       {"bound sequence as prefix", 2, Ctrl('Y'), Ctrl('A')},
-      {"bound extended key as prefix", 2, kF1, Ch('q')},
+      {"bound extended key as prefix", 2, KeyF1, Ch('q')},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(Add(CmdHelp, c.count, c.k1, c.k2)) << c.what;
@@ -433,9 +430,9 @@ TEST_F(KeyTableTest, OverlongSequencesEndAsNone) {
   EXPECT_EQ(last, Ch('a'));
   EXPECT_EQ(gScript.size(), 1u);
 
-  gScript.assign({Ch(0xFF), kF1, kF1, kF2, Ch('z')});  // bytes 1 + 2 + 2, then 2 more
+  gScript.assign({Ch(0xFF), KeyF1, KeyF1, KeyF2, Ch('z')});  // bytes 1 + 2 + 2, then 2 more
   EXPECT_EQ(KeyCommandRead(table.data(), ScriptReader, last), CmdNone);
-  EXPECT_EQ(last, kF2);
+  EXPECT_EQ(last, KeyF2);
   EXPECT_EQ(gScript.size(), 1u);
 }
 
@@ -443,14 +440,14 @@ TEST_F(KeyTableTest, OverlongSequencesEndAsNone) {
 // character 255 a prefix of another, nor bind one sequence twice.
 TEST_F(KeyTableTest, BindingOverUnboundEntriesKeepsBoundSequencesApart) {
   ASSERT_TRUE(Add(CmdHelp, 1, Ch(0xFF)));  // appended at 184
-  ASSERT_TRUE(Add(CmdNone, 1, kPgUp));     // 03 FF FF 00 at 20
+  ASSERT_TRUE(Add(CmdNone, 1, KeyPgUp));   // 03 FF FF 00 at 20
   const Table before = table;
   EXPECT_FALSE(Add(CmdEnter, 2, Ch(0xFF), Ch(0xFF)));
   EXPECT_EQ(table, before);
 
   table = kStartTable;
   ASSERT_TRUE(Add(CmdEnter, 2, Ch(0xFF), Ch(0xFF)));  // appended at 184
-  ASSERT_TRUE(Add(CmdNone, 1, kPgUp));
+  ASSERT_TRUE(Add(CmdNone, 1, KeyPgUp));
   const Table twice = table;
   EXPECT_FALSE(Add(CmdTab, 2, Ch(0xFF), Ch(0xFF)));
   EXPECT_EQ(table, twice);

@@ -15,38 +15,10 @@
 #include "form/field_editor.h"
 #include "form/form.h"
 #include "screen/headless.h"
+#include "screen/key_words.h"
 #include "screen/screen.h"
 
 namespace editor_test {
-
-// Key words as the keyboard delivers them.
-constexpr std::uint16_t kEnter = 0x1C0D;
-constexpr std::uint16_t kCtrlEnter = 0x1C0A;
-constexpr std::uint16_t kEsc = 0x011B;
-constexpr std::uint16_t kTab = 0x0F09;
-constexpr std::uint16_t kShiftTab = 0x0F00;
-constexpr std::uint16_t kBackspace = 0x0E08;
-constexpr std::uint16_t kHome = 0x4700;
-constexpr std::uint16_t kEnd = 0x4F00;
-constexpr std::uint16_t kLeft = 0x4B00;
-constexpr std::uint16_t kRight = 0x4D00;
-constexpr std::uint16_t kUp = 0x4800;
-constexpr std::uint16_t kDown = 0x5000;
-constexpr std::uint16_t kIns = 0x5200;
-constexpr std::uint16_t kDel = 0x5300;
-constexpr std::uint16_t kCtrlLeft = 0x7300;
-constexpr std::uint16_t kCtrlRight = 0x7400;
-constexpr std::uint16_t kCtrlEnd = 0x7500;
-constexpr std::uint16_t kCtrlHome = 0x7700;
-constexpr std::uint16_t kCtrlPgUp = 0x8400;
-constexpr std::uint16_t kCtrlA = 0x1E01;
-constexpr std::uint16_t kCtrlP = 0x1910;
-constexpr std::uint16_t kCtrlR = 0x1312;
-constexpr std::uint16_t kCtrlT = 0x1414;
-constexpr std::uint16_t kCtrlY = 0x1519;
-constexpr std::uint16_t kF1 = 0x3B00;
-constexpr std::uint16_t kF9 = 0x4300;  // bound to nothing
-constexpr std::uint16_t kMouseSelect = 0xEF00;
 
 // Returned in place of a command when the keys ran out while the field was
 // still being edited.
@@ -65,7 +37,7 @@ inline Keys Text(std::string_view s) {
   return keys;
 }
 // Home, then right to position p (in a field without literals).
-inline Keys At(int p) { return Keys{kHome} + Repeat(kRight, p - 1); }
+inline Keys At(int p) { return Keys{KeyHome} + Repeat(KeyRight, p - 1); }
 
 inline std::string TrimRight(std::string_view s) {
   const auto end = s.find_last_not_of(' ');

@@ -97,7 +97,7 @@ TEST_F(EditorTable, CursorMoves) {
        kDefault,
        0,
        EditStartHome,
-       {kRight, kRight},
+       {KeyRight, KeyRight},
        kEditing,
        3,
        nullptr},
@@ -107,19 +107,19 @@ TEST_F(EditorTable, CursorMoves) {
        kDefault,
        0,
        EditStartHome,
-       {kEnd},
+       {KeyEnd},
        kEditing,
        4,
        nullptr},
-      {"home", "", "abc", kDefault, 0, EditStartHome, {kEnd, kHome}, kEditing, 1, nullptr},
-      {"left", "", "abc", kDefault, 0, EditStartHome, {kEnd, kLeft}, kEditing, 3, nullptr},
+      {"home", "", "abc", kDefault, 0, EditStartHome, {KeyEnd, KeyHome}, kEditing, 1, nullptr},
+      {"left", "", "abc", kDefault, 0, EditStartHome, {KeyEnd, KeyLeft}, kEditing, 3, nullptr},
       {"right at the last position ends",
        "",
        "abc",
        kDefault,
        0,
        EditStartLast,
-       {kRight},
+       {KeyRight},
        CmdEnter,
        0,
        "abc"},
@@ -129,7 +129,7 @@ TEST_F(EditorTable, CursorMoves) {
        kDefault,
        Opt2NoExitForward,
        EditStartLast,
-       {kRight},
+       {KeyRight},
        kEditing,
        70,
        nullptr},
@@ -139,7 +139,7 @@ TEST_F(EditorTable, CursorMoves) {
        noExitAtEnd,
        0,
        EditStartLast,
-       {kRight},
+       {KeyRight},
        kEditing,
        70,
        nullptr},
@@ -149,7 +149,7 @@ TEST_F(EditorTable, CursorMoves) {
        kDefault,
        0,
        EditStartHome,
-       {kLeft},
+       {KeyLeft},
        CmdLeft,
        0,
        "abc"},
@@ -159,7 +159,7 @@ TEST_F(EditorTable, CursorMoves) {
        kDefault,
        Opt2NoExitBack,
        EditStartHome,
-       {kLeft},
+       {KeyLeft},
        kEditing,
        1,
        nullptr},
@@ -169,7 +169,7 @@ TEST_F(EditorTable, CursorMoves) {
        noExitAtStart,
        0,
        EditStartHome,
-       {kLeft},
+       {KeyLeft},
        kEditing,
        1,
        nullptr},
@@ -179,65 +179,66 @@ TEST_F(EditorTable, CursorMoves) {
 TEST_F(EditorTable, WordMoves) {
   const char* t = "abc def";
   Check({
-      {"right from 1", "", t, kDefault, 0, 0, At(1) + Keys{kCtrlRight}, kEditing, 5, nullptr},
-      {"right from 5", "", t, kDefault, 0, 0, At(5) + Keys{kCtrlRight}, kEditing, 8, nullptr},
-      {"right from 7 ends", "", t, kDefault, 0, 0, At(7) + Keys{kCtrlRight}, CmdEnter, 0, t},
-      {"right from 8 ends", "", t, kDefault, 0, 0, At(8) + Keys{kCtrlRight}, CmdEnter, 0, t},
+      {"right from 1", "", t, kDefault, 0, 0, At(1) + Keys{KeyCtrlRight}, kEditing, 5, nullptr},
+      {"right from 5", "", t, kDefault, 0, 0, At(5) + Keys{KeyCtrlRight}, kEditing, 8, nullptr},
+      {"right from 7 ends", "", t, kDefault, 0, 0, At(7) + Keys{KeyCtrlRight}, CmdEnter, 0, t},
+      {"right from 8 ends", "", t, kDefault, 0, 0, At(8) + Keys{KeyCtrlRight}, CmdEnter, 0, t},
       {"right from 8, no exit forward", "", t, kDefault, Opt2NoExitForward, 0,
-       At(8) + Keys{kCtrlRight}, kEditing, 70, nullptr},
-      {"right over several blanks", "", "ab   cd", kDefault, 0, 0, At(1) + Keys{kCtrlRight},
+       At(8) + Keys{KeyCtrlRight}, kEditing, 70, nullptr},
+      {"right over several blanks", "", "ab   cd", kDefault, 0, 0, At(1) + Keys{KeyCtrlRight},
        kEditing, 6, nullptr},
-      {"left from 8", "", t, kDefault, 0, 0, At(8) + Keys{kCtrlLeft}, kEditing, 5, nullptr},
-      {"left from 5", "", t, kDefault, 0, 0, At(5) + Keys{kCtrlLeft}, kEditing, 1, nullptr},
-      {"left from inside a word", "", t, kDefault, 0, 0, At(7) + Keys{kCtrlLeft}, kEditing, 5,
+      {"left from 8", "", t, kDefault, 0, 0, At(8) + Keys{KeyCtrlLeft}, kEditing, 5, nullptr},
+      {"left from 5", "", t, kDefault, 0, 0, At(5) + Keys{KeyCtrlLeft}, kEditing, 1, nullptr},
+      {"left from inside a word", "", t, kDefault, 0, 0, At(7) + Keys{KeyCtrlLeft}, kEditing, 5,
        nullptr},
-      {"left from after the text", "", t, kDefault, 0, 0, At(30) + Keys{kCtrlLeft}, kEditing, 5,
+      {"left from after the text", "", t, kDefault, 0, 0, At(30) + Keys{KeyCtrlLeft}, kEditing, 5,
        nullptr},
-      {"left from 1 ends", "", t, kDefault, 0, 0, At(1) + Keys{kCtrlLeft}, CmdWordLeft, 0, t},
-      {"left from 1, no exit back", "", t, kDefault, Opt2NoExitBack, 0, At(1) + Keys{kCtrlLeft},
+      {"left from 1 ends", "", t, kDefault, 0, 0, At(1) + Keys{KeyCtrlLeft}, CmdWordLeft, 0, t},
+      {"left from 1, no exit back", "", t, kDefault, Opt2NoExitBack, 0, At(1) + Keys{KeyCtrlLeft},
        kEditing, 1, nullptr},
-      {"left over several blanks", "", "ab   cd", kDefault, 0, 0, At(6) + Keys{kCtrlLeft}, kEditing,
-       1, nullptr},
+      {"left over several blanks", "", "ab   cd", kDefault, 0, 0, At(6) + Keys{KeyCtrlLeft},
+       kEditing, 1, nullptr},
   });
 }
 
 TEST_F(EditorTable, Deletes) {
   Check({
-      {"word at 1", "", "abc def", kDefault, 0, 0, At(1) + Keys{kCtrlT}, kEditing, 1, "def"},
-      {"word at 4", "", "abc def", kDefault, 0, 0, At(4) + Keys{kCtrlT}, kEditing, 4, "abcdef"},
-      {"word inside a word", "", "abc def", kDefault, 0, 0, At(2) + Keys{kCtrlT}, kEditing, 2,
+      {"word at 1", "", "abc def", kDefault, 0, 0, At(1) + Keys{KeyCtrlT}, kEditing, 1, "def"},
+      {"word at 4", "", "abc def", kDefault, 0, 0, At(4) + Keys{KeyCtrlT}, kEditing, 4, "abcdef"},
+      {"word inside a word", "", "abc def", kDefault, 0, 0, At(2) + Keys{KeyCtrlT}, kEditing, 2,
        "adef"},
-      {"word at 8", "", "abc def", kDefault, 0, 0, At(8) + Keys{kCtrlT}, kEditing, 8, "abc def"},
-      {"last word keeps no trailing blanks", "", "abc def", kDefault, 0, 0, At(5) + Keys{kCtrlT},
+      {"word at 8", "", "abc def", kDefault, 0, 0, At(8) + Keys{KeyCtrlT}, kEditing, 8, "abc def"},
+      {"last word keeps no trailing blanks", "", "abc def", kDefault, 0, 0, At(5) + Keys{KeyCtrlT},
        kEditing, 5, "abc"},
-      {"char at 1", "", "abc def", kDefault, 0, 0, At(1) + Keys{kDel}, kEditing, 1, "bc def"},
-      {"char at 8", "", "abc def", kDefault, 0, 0, At(8) + Keys{kDel}, kEditing, 8, "abc def"},
-      {"backspace at 3", "", "abc def", kDefault, 0, 0, At(3) + Keys{kBackspace}, kEditing, 2,
+      {"char at 1", "", "abc def", kDefault, 0, 0, At(1) + Keys{KeyDel}, kEditing, 1, "bc def"},
+      {"char at 8", "", "abc def", kDefault, 0, 0, At(8) + Keys{KeyDel}, kEditing, 8, "abc def"},
+      {"backspace at 3", "", "abc def", kDefault, 0, 0, At(3) + Keys{KeyBackspace}, kEditing, 2,
        "ac def"},
-      {"backspace at 1", "", "abc def", kDefault, 0, 0, At(1) + Keys{kBackspace}, kEditing, 1,
+      {"backspace at 1", "", "abc def", kDefault, 0, 0, At(1) + Keys{KeyBackspace}, kEditing, 1,
        "abc def"},
-      {"to end at 3", "", "abcdef", kDefault, 0, 0, At(3) + Keys{kCtrlEnd}, kEditing, 3, "ab"},
+      {"to end at 3", "", "abcdef", kDefault, 0, 0, At(3) + Keys{KeyCtrlEnd}, kEditing, 3, "ab"},
       {"to end at 70 keeps position 70",
        "",
        k70.c_str(),
        kDefault,
        0,
        EditStartLast,
-       {kCtrlEnd},
+       {KeyCtrlEnd},
        kEditing,
        70,
        k70.c_str()},
-      {"to start at 4", "", "abcdef", kDefault, 0, 0, At(4) + Keys{kCtrlHome}, kEditing, 1, "def"},
-      {"to start at 1", "", "abcdef", kDefault, 0, 0, At(1) + Keys{kCtrlHome}, kEditing, 1,
+      {"to start at 4", "", "abcdef", kDefault, 0, 0, At(4) + Keys{KeyCtrlHome}, kEditing, 1,
+       "def"},
+      {"to start at 1", "", "abcdef", kDefault, 0, 0, At(1) + Keys{KeyCtrlHome}, kEditing, 1,
        "abcdef"},
-      {"line", "", "abc def", kDefault, 0, 0, At(5) + Keys{kCtrlY}, kEditing, 1, ""},
+      {"line", "", "abc def", kDefault, 0, 0, At(5) + Keys{KeyCtrlY}, kEditing, 1, ""},
       {"delete then leave stores the text", "", "abc def", kDefault, 0, 0,
-       At(1) + Keys{kCtrlT, kEnter}, CmdEnter, 0, "def"},
+       At(1) + Keys{KeyCtrlT, KeyEnter}, CmdEnter, 0, "def"},
   });
 }
 
 TEST_F(EditorTable, OneEditablePositionIsOnlyOverwritten) {
-  const Keys deletes = {kDel, kBackspace, kCtrlY, kCtrlT, kCtrlEnd, kCtrlHome};
+  const Keys deletes = {KeyDel, KeyBackspace, KeyCtrlY, KeyCtrlT, KeyCtrlEnd, KeyCtrlHome};
   Check({
       {"deletes do nothing", "-X-", "-a-", kDefault, 0, 0, deletes, kEditing, 2, "-a-"},
       {"a character overwrites and leaves", "-X-", "-a-", kDefault, 0, 0, Text("b"), CmdEnter, 0,
@@ -253,7 +254,7 @@ TEST_F(EditorTable, Typing) {
   std::string r70 = "abc" + std::string(66, ' ') + "R";
   Check({
       {"insert", "", "xyz", kDefault, 0, 0, Text("abc"), kEditing, 4, "abcxyz"},
-      {"overtype", "", "xyz", kDefault, 0, 0, Keys{kIns} + Text("abc"), kEditing, 4, "abc"},
+      {"overtype", "", "xyz", kDefault, 0, 0, Keys{KeyIns} + Text("abc"), kEditing, 4, "abc"},
       {"insert into a full field drops the last", "", k70.c_str(), kDefault, 0, 0, Text("a"),
        kEditing, 2, dropped.c_str()},
       {"insert into a full field without push out", "", k70.c_str(), kDefault & ~OptInsertPushOut,
@@ -266,11 +267,11 @@ TEST_F(EditorTable, Typing) {
       {"clear on char: first character replaces", "", "abc", kDefault | OptClearOnChar, 0, 0,
        Text("x"), kEditing, 2, "x"},
       {"clear on char: a move first cancels it", "", "abc", kDefault | OptClearOnChar, 0, 0,
-       Keys{kEnd} + Text("x"), kEditing, 5, "abcx"},
+       Keys{KeyEnd} + Text("x"), kEditing, 5, "abcx"},
       {"clear on char: an ignored key first cancels it", "", "abc", kDefault | OptClearOnChar, 0, 0,
-       Keys{kF9} + Text("x"), kEditing, 2, "xabc"},
+       Keys{KeyF9} + Text("x"), kEditing, 2, "xabc"},
       {"fixed overtype", "", "xyz", kDefault | OptFixedMode | OptFixedOvertype, 0, 0,
-       Text("a") + Keys{kIns} + Text("b"), kEditing, 3, "abz"},
+       Text("a") + Keys{KeyIns} + Text("b"), kEditing, 3, "abz"},
       {"upper-case picture converts", "!!!!", "", kDefault, 0, 0, Text("ab"), kEditing, 3, "AB"},
       {"digit picture refuses a letter", "999", "12", kDefault, 0, 0, Text("a"), kEditing, 1, "12"},
       {"clear on char: a refused first character cancels it", "999", "12",
@@ -281,14 +282,14 @@ TEST_F(EditorTable, Typing) {
 TEST_F(EditorTest, FixedInsertModeIsTheFieldsOwn) {
   FormInsertMode = 0;
   Add("", 70, "xyz", kDefault | OptFixedMode);
-  const Outcome o = Edit(Text("a") + Keys{kIns} + Text("b"));
+  const Outcome o = Edit(Text("a") + Keys{KeyIns} + Text("b"));
   EXPECT_EQ(o.shown, "abxyz");
   EXPECT_EQ(FormInsertMode, 0);
 }
 
 TEST_F(EditorTest, InsertToggleLastsBeyondTheField) {
   AddWide("xyz");
-  Edit({kIns, kEnter});
+  Edit({KeyIns, KeyEnter});
   EXPECT_EQ(FormInsertMode, 0);
   EXPECT_EQ(KeyboardStatus & KbInsertActive, 0);
   FormInit(form);
@@ -304,7 +305,7 @@ TEST_F(EditorTest, RefusedCharacterBeepsOnlyWhenAsked) {
   const Outcome o = Edit(Text("a"));
   EXPECT_EQ(o.shown, "12");
   EXPECT_EQ(screen->Tones(), (std::vector<std::uint16_t>{700, 0}));
-  Edit({kF9});
+  Edit({KeyF9});
   EXPECT_EQ(screen->Tones().size(), 4u) << "an unbound key sounds it too";
   FormInit(form);
   form.BeepOnBadKey = true;
@@ -316,7 +317,7 @@ TEST_F(EditorTest, RefusedCharacterBeepsOnlyWhenAsked) {
 TEST_F(EditorTest, LiteralEntersTheNextKeysCharacter) {
   AddWide("");
   field->CtrlAttr = 0x0F;
-  Outcome o = Edit({kCtrlP, kCtrlA, kCtrlP, kF1, kEnter});
+  Outcome o = Edit({KeyCtrlP, KeyCtrlA, KeyCtrlP, KeyF1, KeyEnter});
   EXPECT_EQ(o.command, CmdEnter);
   ASSERT_EQ(field->BufferRef().Length(), 70);
   EXPECT_EQ(field->BufferRef().At(1), '\x01');
@@ -325,7 +326,7 @@ TEST_F(EditorTest, LiteralEntersTheNextKeysCharacter) {
   FormInit(form);
   AddWide("");
   field->CtrlAttr = 0x0F;
-  o = Edit({kCtrlP, kCtrlA});
+  o = Edit({KeyCtrlP, KeyCtrlA});
   EXPECT_EQ(ScreenCellAt(kRow, kColumn).Ch, 'A');
   EXPECT_EQ(ScreenCellAt(kRow, kColumn).Attr, 0x0F);
 }
@@ -333,22 +334,22 @@ TEST_F(EditorTest, LiteralEntersTheNextKeysCharacter) {
 TEST_F(EditorTest, LiteralIsIgnoredWhenControlCharactersLookLikeText) {
   AddWide("abc");  // CtrlAttr == EditAttr
   // Ctrl-P does nothing, and Ctrl-A is read as a command (word left at 1).
-  EXPECT_EQ(Edit({kCtrlP, kCtrlA}).command, CmdWordLeft);
+  EXPECT_EQ(Edit({KeyCtrlP, KeyCtrlA}).command, CmdWordLeft);
 }
 
 TEST_F(EditorTable, Segments) {
   const char* p = "XX-XX";
   const std::uint16_t noPush = kDefault & ~OptInsertPushOut;
   Check({
-      {"tab from 1", p, "ab-cd", kDefault, 0, 0, {kTab}, kEditing, 4, nullptr},
-      {"tab from 4 ends", p, "ab-cd", kDefault, 0, 0, {kTab, kTab}, CmdEnter, 0, "ab-cd"},
+      {"tab from 1", p, "ab-cd", kDefault, 0, 0, {KeyTab}, kEditing, 4, nullptr},
+      {"tab from 4 ends", p, "ab-cd", kDefault, 0, 0, {KeyTab, KeyTab}, CmdEnter, 0, "ab-cd"},
       {"back tab from 5",
        p,
        "ab-cd",
        kDefault,
        0,
        EditStartLast,
-       {kShiftTab},
+       {KeyShiftTab},
        kEditing,
        1,
        nullptr},
@@ -358,25 +359,25 @@ TEST_F(EditorTable, Segments) {
        kDefault,
        0,
        0,
-       {kRight, kShiftTab},
+       {KeyRight, KeyShiftTab},
        CmdBackTab,
        0,
        "ab-cd"},
       {"insert at 1 pushes out", p, "ab-cd", kDefault, 0, 0, Text("x"), kEditing, 2, "xa-cd"},
       {"insert at 2 overwrites and skips the literal", p, "ab-cd", kDefault, 0, 0,
-       Keys{kRight} + Text("x"), kEditing, 4, "ax-cd"},
+       Keys{KeyRight} + Text("x"), kEditing, 4, "ax-cd"},
       {"insert at 1 refused without push out", p, "ab-cd", noPush, 0, 0, Text("x"), kEditing, 1,
        "ab-cd"},
-      {"insert at 2 refused without push out", p, "ab-cd", noPush, 0, 0, Keys{kRight} + Text("x"),
+      {"insert at 2 refused without push out", p, "ab-cd", noPush, 0, 0, Keys{KeyRight} + Text("x"),
        kEditing, 2, "ab-cd"},
-      {"delete char at 1", p, "ab-cd", kDefault, 0, 0, {kDel}, kEditing, 1, "b -cd"},
+      {"delete char at 1", p, "ab-cd", kDefault, 0, 0, {KeyDel}, kEditing, 1, "b -cd"},
       {"delete to end stays in the segment",
        p,
        "ab-cd",
        kDefault,
        0,
        0,
-       {kCtrlEnd},
+       {KeyCtrlEnd},
        kEditing,
        1,
        "  -cd"},
@@ -386,19 +387,28 @@ TEST_F(EditorTable, Segments) {
        kDefault,
        0,
        0,
-       {kRight, kRight},
+       {KeyRight, KeyRight},
        kEditing,
        4,
        nullptr},
-      {"left skips the literal", p, "ab-cd", kDefault, 0, 0, {kTab, kLeft}, kEditing, 2, nullptr},
-      {"tab in a one-segment field ends", "", "abc", kDefault, 0, 0, {kTab}, CmdEnter, 0, "abc"},
+      {"left skips the literal",
+       p,
+       "ab-cd",
+       kDefault,
+       0,
+       0,
+       {KeyTab, KeyLeft},
+       kEditing,
+       2,
+       nullptr},
+      {"tab in a one-segment field ends", "", "abc", kDefault, 0, 0, {KeyTab}, CmdEnter, 0, "abc"},
       {"back tab in a one-segment field ends",
        "",
        "abc",
        kDefault,
        0,
        EditStartLast,
-       {kShiftTab},
+       {KeyShiftTab},
        CmdBackTab,
        0,
        "abc"},
@@ -408,7 +418,7 @@ TEST_F(EditorTable, Segments) {
        kDefault,
        Opt2NoExitForward | Opt2EnterExits,
        0,
-       {kTab, kTab},
+       {KeyTab, KeyTab},
        kEditing,
        5,
        nullptr},
@@ -429,18 +439,18 @@ TEST_F(EditorTable, Segments) {
        kDefault,
        0,
        0,
-       {kTab, kRight, kCtrlHome},
+       {KeyTab, KeyRight, KeyCtrlHome},
        kEditing,
        4,
        "ab-d"},
-      {"delete word at 4", p, "ab-cd", kDefault, 0, 0, {kTab, kCtrlT}, kEditing, 4, "ab-"},
+      {"delete word at 4", p, "ab-cd", kDefault, 0, 0, {KeyTab, KeyCtrlT}, kEditing, 4, "ab-"},
       {"backspace at 4 deletes across the literal",
        p,
        "ab-cd",
        kDefault,
        0,
        0,
-       {kTab, kBackspace},
+       {KeyTab, KeyBackspace},
        kEditing,
        2,
        "a -cd"},
@@ -450,14 +460,14 @@ TEST_F(EditorTable, Segments) {
        kDefault,
        0,
        0,
-       {kTab, kCtrlY},
+       {KeyTab, KeyCtrlY},
        kEditing,
        1,
        "  -"},
       {"insert at 4 pushes out within the segment", p, "ab-cd", kDefault, 0, 0,
-       Keys{kTab} + Text("x"), kEditing, 5, "ab-xc"},
-      {"word right from 1", p, "ab-cd", kDefault, 0, 0, {kCtrlRight}, kEditing, 4, nullptr},
-      {"word left from 4", p, "ab-cd", kDefault, 0, 0, {kTab, kCtrlLeft}, kEditing, 1, nullptr},
+       Keys{KeyTab} + Text("x"), kEditing, 5, "ab-xc"},
+      {"word right from 1", p, "ab-cd", kDefault, 0, 0, {KeyCtrlRight}, kEditing, 4, nullptr},
+      {"word left from 4", p, "ab-cd", kDefault, 0, 0, {KeyTab, KeyCtrlLeft}, kEditing, 1, nullptr},
       {"typing runs over the literals", "(999) 999-9999", "", kDefault, 0, 0, Text("5551234567"),
        CmdEnter, 0, "(555) 123-4567"},
   });
@@ -470,9 +480,18 @@ TEST_F(EditorTable, Segments) {
 TEST_F(EditorTable, CursorNeverRestsOnALiteral) {
   const char* p = "XX-XX";
   Check({
-      {"word right past the text", p, "ab", kDefault, 0, 0, {kCtrlRight}, kEditing, 4, "ab-"},
-      {"then delete to end", p, "ab", kDefault, 0, 0, {kCtrlRight, kCtrlEnd}, kEditing, 4, "ab-"},
-      {"then type", p, "ab", kDefault, 0, 0, Keys{kCtrlRight} + Text("x"), kEditing, 5, "ab-x"},
+      {"word right past the text", p, "ab", kDefault, 0, 0, {KeyCtrlRight}, kEditing, 4, "ab-"},
+      {"then delete to end",
+       p,
+       "ab",
+       kDefault,
+       0,
+       0,
+       {KeyCtrlRight, KeyCtrlEnd},
+       kEditing,
+       4,
+       "ab-"},
+      {"then type", p, "ab", kDefault, 0, 0, Keys{KeyCtrlRight} + Text("x"), kEditing, 5, "ab-x"},
       {"a literal among the first positions of a numeric picture", "9-9,999", "",
        kDefault | OptClearOnChar, 0, 0, Text("5"), kEditing, 4, " -5"},
   });
@@ -499,7 +518,7 @@ TEST_F(EditorTable, NumericAlignment) {
        kDefault,
        0,
        0,
-       {kDel, kRight, kRight, kRight},
+       {KeyDel, KeyRight, KeyRight, KeyRight},
        kEditing,
        5,
        " 12.50"},
@@ -509,7 +528,7 @@ TEST_F(EditorTable, NumericAlignment) {
        kDefault,
        0,
        0,
-       {kRight, kRight, kRight, kDel, kLeft},
+       {KeyRight, KeyRight, KeyRight, KeyDel, KeyLeft},
        kEditing,
        3,
        " 12.00"},
@@ -519,7 +538,7 @@ TEST_F(EditorTable, NumericAlignment) {
        kDefault,
        0,
        0,
-       {kDel, kEnter},
+       {KeyDel, KeyEnter},
        CmdEnter,
        0,
        " 12.50"},
@@ -571,17 +590,17 @@ TEST_F(EditorTable, NumericAlignment) {
 // tab there must leave the field, not wander to another segment.
 TEST_F(EditorTest, BackTabInTheFirstSegmentOfACurrencyPicture) {
   Add("$$9.99", 0, "5");
-  EXPECT_EQ(Edit({kShiftTab}).command, CmdBackTab);
+  EXPECT_EQ(Edit({KeyShiftTab}).command, CmdBackTab);
 }
 
 TEST_F(EditorTest, ScrollsSideways) {
   Add("XXXXXXXXXXXXXXXXXXXX", 10, "abcdefghijklmnopqrst");
-  Outcome o = Edit(Repeat(kRight, 14));
+  Outcome o = Edit(Repeat(KeyRight, 14));
   EXPECT_EQ(o.shown, "fghijklmno");  // positions 6 to 15
   EXPECT_EQ(o.cursor, 10);
   FormInit(form);
   Add("XXXXXXXXXXXXXXXXXXXX", 10, "abcdefghijklmnopqrst");
-  o = Edit(Repeat(kRight, 14) + Repeat(kLeft, 12));
+  o = Edit(Repeat(KeyRight, 14) + Repeat(KeyLeft, 12));
   EXPECT_EQ(o.shown, "cdefghijkl");  // positions 3 to 12
   EXPECT_EQ(o.cursor, 1);
 }
@@ -590,7 +609,7 @@ TEST_F(EditorTest, BackspaceScrollsBackWhenTheTextFits) {
   Add("XXXXXXXXXXXXXXXXXXXX", 10, "abcdefghijkl");
   // End: cursor 13, scroll 3. Backspace deletes 'l', and the text (11) now
   // fits in Width + scroll, so the window moves one to the left.
-  const Outcome o = Edit({kEnd, kBackspace});
+  const Outcome o = Edit({KeyEnd, KeyBackspace});
   EXPECT_EQ(o.shown, "cdefghijk");
   EXPECT_EQ(o.cursor, 10);
 }
@@ -631,18 +650,18 @@ TEST(FormExitAllowedTest, Rules) {
 
 TEST_F(EditorTable, EndingCommands) {
   Check({
-      {"enter", "", "abc", kDefault, 0, 0, {kEnter}, CmdEnter, 0, "abc"},
-      {"up", "", "abc", kDefault, 0, 0, {kUp}, CmdFieldUp, 0, "abc"},
-      {"down", "", "abc", kDefault, 0, 0, {kDown}, CmdFieldDown, 0, "abc"},
-      {"ctrl-enter accepts", "", "abc", kDefault, 0, 0, {kCtrlEnter}, CmdAccept, 0, "abc"},
-      {"ctrl-pgup", "", "abc", kDefault, 0, 0, {kCtrlPgUp}, CmdFirstField, 0, "abc"},
+      {"enter", "", "abc", kDefault, 0, 0, {KeyEnter}, CmdEnter, 0, "abc"},
+      {"up", "", "abc", kDefault, 0, 0, {KeyUp}, CmdFieldUp, 0, "abc"},
+      {"down", "", "abc", kDefault, 0, 0, {KeyDown}, CmdFieldDown, 0, "abc"},
+      {"ctrl-enter accepts", "", "abc", kDefault, 0, 0, {KeyCtrlEnter}, CmdAccept, 0, "abc"},
+      {"ctrl-pgup", "", "abc", kDefault, 0, 0, {KeyCtrlPgUp}, CmdFirstField, 0, "abc"},
       {"up refused with no exit back",
        "",
        "abc",
        kDefault,
        Opt2NoExitBack,
        0,
-       {kUp},
+       {KeyUp},
        kEditing,
        1,
        nullptr},
@@ -652,7 +671,7 @@ TEST_F(EditorTable, EndingCommands) {
        kDefault,
        Opt2NoExitForward,
        0,
-       {kEnter},
+       {KeyEnter},
        kEditing,
        1,
        nullptr},
@@ -662,26 +681,26 @@ TEST_F(EditorTable, EndingCommands) {
        kDefault,
        Opt2NoExitForward | Opt2EnterExits,
        0,
-       {kEnter},
+       {KeyEnter},
        CmdEnter,
        0,
        "abc"},
-      {"edits reach Buffer", "", "abc", kDefault, 0, 0, Text("x") + Keys{kEnter}, CmdEnter, 0,
+      {"edits reach Buffer", "", "abc", kDefault, 0, 0, Text("x") + Keys{KeyEnter}, CmdEnter, 0,
        "xabc"},
-      {"abandon restores", "", "abc", kDefault, 0, 0, Text("xy") + Keys{kEsc}, CmdAbandon, 0,
+      {"abandon restores", "", "abc", kDefault, 0, 0, Text("xy") + Keys{KeyEsc}, CmdAbandon, 0,
        "abc"},
-      {"restore", "", "abc", kDefault, 0, 0, Text("xy") + Keys{kCtrlR}, kEditing, 1, "abc"},
+      {"restore", "", "abc", kDefault, 0, 0, Text("xy") + Keys{KeyCtrlR}, kEditing, 1, "abc"},
       {"restore with cursor at end", "", "abc", kDefault | OptCursorAtEnd, 0, 0,
-       Text("xy") + Keys{kCtrlR}, kEditing, 4, "abc"},
+       Text("xy") + Keys{KeyCtrlR}, kEditing, 4, "abc"},
       {"exit field: typing is ignored", "", "abc", kDefault | OptExitField, 0, 0,
-       Text("x") + Keys{kDel, kCtrlY}, kEditing, 1, "abc"},
+       Text("x") + Keys{KeyDel, KeyCtrlY}, kEditing, 1, "abc"},
       {"exit field: enter",
        "",
        "abc",
        kDefault | OptExitField,
        0,
        0,
-       {kEnter},
+       {KeyEnter},
        CmdExitField,
        0,
        "abc"},
@@ -691,7 +710,7 @@ TEST_F(EditorTable, EndingCommands) {
 TEST_F(EditorTest, ReadOnlyFormOnlyNavigates) {
   Add("999", 0, "1a2");  // would fail the picture check
   form.ReadOnly = true;
-  const Outcome o = Edit(Text("7") + Keys{kDel, kCtrlY, kRight, kEnter});
+  const Outcome o = Edit(Text("7") + Keys{KeyDel, KeyCtrlY, KeyRight, KeyEnter});
   EXPECT_EQ(o.command, CmdEnter);
   EXPECT_EQ(o.buffer, "1a2");
   EXPECT_EQ(o.keysLeft, 0u);
@@ -701,22 +720,22 @@ TEST_F(EditorTest, ReadOnlyFormOnlyNavigates) {
 // typing, literal, restore and the deletes are not commands there.
 TEST_F(EditorTest, NavigationSetOfAReadOnlyForm) {
   const char* t = "abc def";
-  const Keys notCommands =
-      Text("x") + Keys{kCtrlP, kBackspace, kDel, kCtrlT, kCtrlY, kCtrlEnd, kCtrlHome, kCtrlR} +
-      Text(" +-");
+  const Keys notCommands = Text("x") + Keys{KeyCtrlP, KeyBackspace, KeyDel,      KeyCtrlT,
+                                            KeyCtrlY, KeyCtrlEnd,   KeyCtrlHome, KeyCtrlR} +
+                           Text(" +-");
   struct Case {
     const char* name;
     Keys keys;
     int cursor;
   };
   const Case cases[] = {
-      {"end", {kEnd}, 8},
-      {"word right", {kCtrlRight}, 5},
-      {"word left", {kEnd, kCtrlLeft}, 5},
-      {"right, right, left", {kRight, kRight, kLeft}, 2},
-      {"editing keys change nothing", Keys{kEnd} + notCommands, 8},
+      {"end", {KeyEnd}, 8},
+      {"word right", {KeyCtrlRight}, 5},
+      {"word left", {KeyEnd, KeyCtrlLeft}, 5},
+      {"right, right, left", {KeyRight, KeyRight, KeyLeft}, 2},
+      {"editing keys change nothing", Keys{KeyEnd} + notCommands, 8},
       // Ctrl-P is no command here, so Ctrl-A after it moves a word left.
-      {"literal is not read", {kEnd, kCtrlP, kCtrlA}, 5},
+      {"literal is not read", {KeyEnd, KeyCtrlP, KeyCtrlA}, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -730,7 +749,7 @@ TEST_F(EditorTest, NavigationSetOfAReadOnlyForm) {
     EXPECT_EQ(o.shown, t);
     EXPECT_EQ(o.keysLeft, 0u);
   }
-  Edit({kIns});
+  Edit({KeyIns});
   EXPECT_EQ(FormInsertMode, 0) << "Ins is a navigation command";
 }
 
@@ -778,7 +797,7 @@ class EditorCheckTest : public EditorTest {
 TEST_F(EditorCheckTest, MisfitIsReportedAndEditingGoesOn) {
   Add("999", 0, "1a2");
   field->Validate = Reports::Validate;
-  const Outcome o = Edit({kEnd, kEnter});
+  const Outcome o = Edit({KeyEnd, KeyEnter});
   EXPECT_EQ(o.command, kEditing);
   EXPECT_EQ(o.cursor, 2);
   EXPECT_EQ(o.buffer, "1a2");
@@ -791,7 +810,7 @@ TEST_F(EditorCheckTest, MisfitIsReportedAndEditingGoesOn) {
 TEST_F(EditorCheckTest, MisfitWithoutMessageHookBeeps) {
   form.MessageHook = nullptr;
   Add("999", 0, "1a2");
-  Edit({kEnter});
+  Edit({KeyEnter});
   EXPECT_EQ(screen->Tones(), (std::vector<std::uint16_t>{700, 0}));
   EXPECT_EQ(Reports::beforeEdits, 1);
 }
@@ -799,7 +818,7 @@ TEST_F(EditorCheckTest, MisfitWithoutMessageHookBeeps) {
 TEST_F(EditorCheckTest, RefusingValidateKeepsBufferAndPutsTheCursorBack) {
   Add("", 70, "abc");
   field->Validate = Reports::Validate;
-  const Outcome o = Edit(Text("x") + Keys{kRight, kEnter});
+  const Outcome o = Edit(Text("x") + Keys{KeyRight, KeyEnter});
   EXPECT_EQ(o.command, kEditing);
   EXPECT_EQ(Reports::validated, "xabc");  // Validate sees the edited text in Buffer
   EXPECT_EQ(o.buffer, "abc");
@@ -814,7 +833,7 @@ TEST_F(EditorCheckTest, AcceptingValidateStoresTheText) {
   Add("", 70, "abc");
   field->Validate = Reports::Validate;
   Reports::accept = true;
-  const Outcome o = Edit(Text("x") + Keys{kEnter});
+  const Outcome o = Edit(Text("x") + Keys{KeyEnter});
   EXPECT_EQ(o.command, CmdEnter);
   EXPECT_EQ(o.buffer, "xabc");
   EXPECT_TRUE(Reports::messages.empty());
@@ -823,7 +842,7 @@ TEST_F(EditorCheckTest, AcceptingValidateStoresTheText) {
 TEST_F(EditorCheckTest, AbandonSkipsTheCheck) {
   Add("999", 0, "1a2");
   field->Validate = Reports::Validate;
-  EXPECT_EQ(Edit({kEsc}).command, CmdAbandon);
+  EXPECT_EQ(Edit({KeyEsc}).command, CmdAbandon);
   EXPECT_TRUE(Reports::messages.empty());
   EXPECT_TRUE(Reports::validated.empty());
 }
@@ -843,10 +862,10 @@ struct HelpCall {
 
 TEST_F(EditorTest, HelpCallsTheHookWithTheFieldsTopic) {
   AddWide("abc");
-  EXPECT_EQ(Edit({kF1}).cursor, 1);  // no hook: nothing happens
+  EXPECT_EQ(Edit({KeyF1}).cursor, 1);  // no hook: nothing happens
   field->HelpIndex = 17;
   FormHelpHook = HelpCall::Hook;
-  Edit({kF1});
+  Edit({KeyF1});
   EXPECT_EQ(HelpCall::calls, 1);
   EXPECT_EQ(HelpCall::kind, 4);
   EXPECT_EQ(HelpCall::pointer, nullptr);
@@ -871,7 +890,7 @@ TEST_F(EditorTest, BreakCheckNumLockAndCursorShapeArePutBack) {
   SetCursorShape(2, 9);
   AddWide("abc", kDefault | OptNumLock);
   FormKeyReader = Observed::Reader;
-  EXPECT_EQ(Edit({kEnter}).command, CmdEnter);
+  EXPECT_EQ(Edit({KeyEnter}).command, CmdEnter);
   EXPECT_FALSE(Observed::breakCheck);
   EXPECT_NE(Observed::keyboard & KbNumLockActive, 0);
   EXPECT_NE(Observed::keyboard & KbInsertActive, 0);
@@ -925,7 +944,7 @@ TEST_F(EditorTest, CursorShapeAndInsertBitFollowTheMode) {
     field->CtrlAttr = 0x0F;
     FormKeyReader = Seen::Reader;
     Seen::reads.clear();
-    EXPECT_EQ(Edit({kCtrlP, kCtrlA, kIns, kEnter}).command, CmdEnter);
+    EXPECT_EQ(Edit({KeyCtrlP, KeyCtrlA, KeyIns, KeyEnter}).command, CmdEnter);
     EXPECT_EQ(Seen::reads, c.reads);
     EXPECT_EQ(GetCursorShape(), 0x0209);
   }
@@ -949,7 +968,7 @@ struct Click {
   static inline std::uint8_t column = 0, row = 0;
   static std::uint16_t Reader() {
     const std::uint16_t key = WaitKeyWord();
-    if (key == kMouseSelect) {
+    if (key == KeyMouseSelect) {
       MouseEventColumn = column;
       MouseEventRow = row;
     }
@@ -977,7 +996,7 @@ class MouseTest : public EditorTest {
     Click::column = static_cast<std::uint8_t>(column);
     Click::row = static_cast<std::uint8_t>(row);
     form.MouseFieldNumber = 0;
-    return Edit({kMouseSelect}).command;
+    return Edit({KeyMouseSelect}).command;
   }
   ShortString<20> other;
 };
@@ -1035,16 +1054,16 @@ TEST_F(EditorTest, PictureWithoutEditablePositionCanBeEnteredAndLeft) {
     Add(picture, 0, "");
     field->CtrlAttr = 0x0F;  // so that Ctrl-P does read a literal key
     const std::string before(field->BufferRef().View());
-    Outcome o = Edit(Text("x1") + Keys{kDel, kBackspace, kCtrlY, kCtrlT, kCtrlEnd, kCtrlHome, kHome,
-                                       kEnd, kCtrlP, kCtrlA});
+    Outcome o = Edit(Text("x1") + Keys{KeyDel, KeyBackspace, KeyCtrlY, KeyCtrlT, KeyCtrlEnd,
+                                       KeyCtrlHome, KeyHome, KeyEnd, KeyCtrlP, KeyCtrlA});
     EXPECT_EQ(o.command, kEditing);
     EXPECT_EQ(o.cursor, 1);
     EXPECT_EQ(std::string(ScreenRowText(kRow).substr(kColumn - 1, before.size())), before);
-    EXPECT_EQ(Edit({kRight}).command, CmdEnter);
-    EXPECT_EQ(Edit({kLeft}).command, CmdLeft);
-    EXPECT_EQ(Edit({kTab}).command, CmdEnter);
-    EXPECT_EQ(Edit({kShiftTab}).command, CmdBackTab);
-    o = Edit({kEnter});
+    EXPECT_EQ(Edit({KeyRight}).command, CmdEnter);
+    EXPECT_EQ(Edit({KeyLeft}).command, CmdLeft);
+    EXPECT_EQ(Edit({KeyTab}).command, CmdEnter);
+    EXPECT_EQ(Edit({KeyShiftTab}).command, CmdBackTab);
+    o = Edit({KeyEnter});
     EXPECT_EQ(o.command, CmdEnter);
     EXPECT_EQ(std::string(field->BufferRef().View()), before);
   }

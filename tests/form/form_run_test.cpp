@@ -16,30 +16,10 @@
 #include "form/field_editor.h"
 #include "form/form.h"
 #include "screen/headless.h"
+#include "screen/key_words.h"
 #include "screen/screen.h"
 
 namespace {
-
-// Key words as the keyboard delivers them.
-constexpr std::uint16_t kEnter = 0x1C0D;
-constexpr std::uint16_t kCtrlEnter = 0x1C0A;
-constexpr std::uint16_t kEsc = 0x011B;
-constexpr std::uint16_t kUp = 0x4800;
-constexpr std::uint16_t kDown = 0x5000;
-constexpr std::uint16_t kLeft = 0x4B00;
-constexpr std::uint16_t kRight = 0x4D00;
-constexpr std::uint16_t kShiftTab = 0x0F00;
-constexpr std::uint16_t kCtrlLeft = 0x7300;
-constexpr std::uint16_t kCtrlPgUp = 0x8400;  // CmdFirstField
-constexpr std::uint16_t kCtrlPgDn = 0x7600;  // CmdLastField
-constexpr std::uint16_t kDel = 0x5300;
-constexpr std::uint16_t kCtrlY = 0x1519;
-constexpr std::uint16_t kEnd = 0x4F00;
-// Unbound by default; the tests bind them where they need the command.
-constexpr std::uint16_t kF2 = 0x3C00;
-constexpr std::uint16_t kF3 = 0x3D00;
-constexpr std::uint16_t kF4 = 0x3E00;
-constexpr std::uint16_t kMouseSelect = 0xEF00;  // mouse code 239
 
 std::vector<std::uint16_t> gVisits;  // CurrentNumber at every BeforeEditHook
 std::vector<std::uint16_t> gLeft;    // CurrentNumber at every AfterEditHook
@@ -57,7 +37,7 @@ void RecordMessage(EntryForm&, std::uint8_t code, std::string_view message) {
 // A key reader that records a mouse event position with each mouse key.
 std::uint16_t MouseReader() {
   const std::uint16_t key = WaitKeyWord();
-  if (key == kMouseSelect && !gClicks.empty()) {
+  if (key == KeyMouseSelect && !gClicks.empty()) {
     MouseEventColumn = gClicks.front().first;
     MouseEventRow = gClicks.front().second;
     gClicks.pop_front();
@@ -159,35 +139,35 @@ TEST_F(FormRunTest, EndModesDecideWhatHappensPastEitherEnd) {
       {"wrap: Enter past the last",
        EndWrap,
        0,
-       {kEnter, kEnter, kEnter, kCtrlEnter},
+       {KeyEnter, KeyEnter, KeyEnter, KeyCtrlEnter},
        {0, 1, 2, 0},
        CmdAccept},
-      {"wrap: Down past the last", EndWrap, 2, {kDown, kEsc}, {2, 0}, CmdAbandon},
-      {"wrap: Up before the first", EndWrap, 0, {kUp, kEsc}, {0, 2}, CmdAbandon},
-      {"wrap: Left at the start of the first", EndWrap, 0, {kLeft, kEsc}, {0, 2}, CmdAbandon},
-      {"wrap: Shift-Tab in the first", EndWrap, 0, {kShiftTab, kEsc}, {0, 2}, CmdAbandon},
+      {"wrap: Down past the last", EndWrap, 2, {KeyDown, KeyEsc}, {2, 0}, CmdAbandon},
+      {"wrap: Up before the first", EndWrap, 0, {KeyUp, KeyEsc}, {0, 2}, CmdAbandon},
+      {"wrap: Left at the start of the first", EndWrap, 0, {KeyLeft, KeyEsc}, {0, 2}, CmdAbandon},
+      {"wrap: Shift-Tab in the first", EndWrap, 0, {KeyShiftTab, KeyEsc}, {0, 2}, CmdAbandon},
       {"stay: Enter in the last is refused",
        EndStay,
        2,
-       {kEnter, kDown, kCtrlEnter},
+       {KeyEnter, KeyDown, KeyCtrlEnter},
        {2},
        CmdAccept},
       {"stay: Up and Left in the first are refused",
        EndStay,
        0,
-       {kUp, kLeft, kEnter, kCtrlEnter},
+       {KeyUp, KeyLeft, KeyEnter, KeyCtrlEnter},
        {0, 1},
        CmdAccept},
       {"stay: first and last field keys",
        EndStay,
        0,
-       {kCtrlPgDn, kCtrlPgUp, kCtrlEnter},
+       {KeyCtrlPgDn, KeyCtrlPgUp, KeyCtrlEnter},
        {0, 2, 0},
        CmdAccept},
-      {"leave: Enter past the last", EndLeave, 1, {kEnter, kEnter}, {1, 2}, CmdPageDown},
-      {"leave: Down past the last", EndLeave, 2, {kDown}, {2}, CmdPageDown},
-      {"leave: Up before the first", EndLeave, 0, {kUp}, {0}, CmdPageUp},
-      {"leave: Shift-Tab before the first", EndLeave, 1, {kLeft, kShiftTab}, {1, 0}, CmdPageUp},
+      {"leave: Enter past the last", EndLeave, 1, {KeyEnter, KeyEnter}, {1, 2}, CmdPageDown},
+      {"leave: Down past the last", EndLeave, 2, {KeyDown}, {2}, CmdPageDown},
+      {"leave: Up before the first", EndLeave, 0, {KeyUp}, {0}, CmdPageUp},
+      {"leave: Shift-Tab before the first", EndLeave, 1, {KeyLeft, KeyShiftTab}, {1, 0}, CmdPageUp},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,7 +183,7 @@ TEST_F(FormRunTest, EndModesDecideWhatHappensPastEitherEnd) {
 TEST_F(FormRunTest, EndStayMarksTheEndsAndTheNextRunGivesTheFirstFieldItsBitsBack) {
   AddThree();
   FormSetEndMode(form_, EndStay);
-  Keys({kCtrlEnter});
+  Keys({KeyCtrlEnter});
   Run();
   const FormField& first = *form_.FirstField;
   const FormField& last = *form_.LastField;
@@ -237,13 +217,13 @@ TEST_F(FormRunTest, TheCommandThatLeftAFieldDecidesWhereTheNextEditStarts) {
   FormSetEndMode(form_, EndWrap);
   vars_[0] = "ab cd";
   // Ctrl-Left from the start of field 1 enters field 0 on its last word, 'cd'.
-  Keys({kEnter, kCtrlLeft});
+  Keys({KeyEnter, KeyCtrlLeft});
   screen_->PushText("q");
   // Left from the start of field 1 enters field 0 on its last position; a
   // character typed there moves on past the end.
-  Keys({kEnter, kLeft});
+  Keys({KeyEnter, KeyLeft});
   screen_->PushText("z");
-  Keys({kCtrlEnter});
+  Keys({KeyCtrlEnter});
   EXPECT_EQ(Run(), CmdAccept);
   EXPECT_EQ(gVisits, (Visits{0, 1, 0, 1, 0, 1}));
   EXPECT_EQ(vars_[0].Str(), "ab qcd z");
@@ -263,7 +243,8 @@ TEST_F(FormRunTest, EachLeavingCommandEntersThePreviousFieldAtItsOwnPlace) {
     std::uint16_t key;
     int column;
   };
-  for (const StartCase& c : {StartCase{kLeft, 16}, StartCase{kShiftTab, 13}, StartCase{kUp, 10}}) {
+  for (const StartCase& c :
+       {StartCase{KeyLeft, 16}, StartCase{KeyShiftTab, 13}, StartCase{KeyUp, 10}}) {
     SCOPED_TRACE(c.key);
     FormInit(form_);
     Add(2, 10, "XX-XXXX");
@@ -271,7 +252,7 @@ TEST_F(FormRunTest, EachLeavingCommandEntersThePreviousFieldAtItsOwnPlace) {
     vars_[0] = "ab-cdef";
     FormKeyReader = ColumnReader;
     gKeyColumns.clear();
-    Keys({kEnter, c.key, kEsc});
+    Keys({KeyEnter, c.key, KeyEsc});
     EXPECT_EQ(Run(), CmdAbandon);
     ASSERT_EQ(gKeyColumns.size(), 3u);
     EXPECT_EQ(gKeyColumns[2], c.column);
@@ -286,9 +267,9 @@ TEST_F(FormRunTest, EachFieldIsStoredWhenLeftAndAbandonDiscardsOnlyTheCurrentEdi
   vars_[1] = "old";
   vars_[2] = "keep";
   screen_->PushText("abc");
-  Keys({kEnter});
+  Keys({KeyEnter});
   screen_->PushText("xyz");
-  Keys({kEsc});
+  Keys({KeyEsc});
   EXPECT_EQ(Run(), CmdAbandon);
   EXPECT_EQ(vars_[0].Str(), "abc");
   EXPECT_EQ(vars_[1].Str(), "old");
@@ -315,7 +296,7 @@ TEST_F(FormRunTest, TrimsOnlyWithoutLiteralsAndOnlyWithTrimBlanks) {
     if (!c.trim) f.Options &= static_cast<std::uint16_t>(~OptTrimBlanks);
     Add(4, 10);
     vars_[0] = c.value;
-    Keys({kEnter, kEsc});
+    Keys({KeyEnter, KeyEsc});
     Run();
     EXPECT_EQ(vars_[0].View(), c.stored);
   }
@@ -345,9 +326,9 @@ TEST_F(FormRunTest, FieldBlankAndTrimFieldTextLookOnlyAtEditablePositions) {
 TEST_F(FormRunTest, ABlankRequiredFieldIsNotLeftUntilItHoldsText) {
   Add(2, 10, "XXXXXXXX", OptRequired);
   Add(4, 10);
-  Keys({kEnter, kDown});
+  Keys({KeyEnter, KeyDown});
   screen_->PushText("a");
-  Keys({kEnter, kEsc});
+  Keys({KeyEnter, KeyEsc});
   EXPECT_EQ(Run(), CmdAbandon);
   EXPECT_EQ(gVisits, (Visits{0, 0, 0, 1}));
   ASSERT_EQ(gMessages.size(), 2u);
@@ -359,7 +340,7 @@ TEST_F(FormRunTest, ARefusedRequiredFieldIsEditedAgainFromItsVariable) {
   Add(2, 10, "XXXXXXXX", OptRequired);
   Add(4, 10);
   vars_[0] = "abc";
-  Keys({kCtrlY, kEnter, kEnter, kEsc});  // the second Enter finds "abc" again
+  Keys({KeyCtrlY, KeyEnter, KeyEnter, KeyEsc});  // the second Enter finds "abc" again
   EXPECT_EQ(Run(), CmdAbandon);
   EXPECT_EQ(gVisits, (Visits{0, 0, 1}));
   EXPECT_EQ(gMessages.size(), 1u);
@@ -385,7 +366,7 @@ TEST_F(FormRunTest, ALeftFieldIsRedrawnAsNotCurrent) {
   Add(4, 10);
   vars_[0] = "pad";
   screen_->PushText("zz");
-  Keys({kEnter, kEsc});
+  Keys({KeyEnter, KeyEsc});
   EXPECT_EQ(Run(), CmdAbandon);
   EXPECT_EQ(gFirstRowSeen, "[zzpad   ]");
   EXPECT_EQ(gFirstDelimiterAttr, 0x01);
@@ -395,7 +376,7 @@ TEST_F(FormRunTest, WithoutAMessageHookTheRefusalSoundsTheTone) {
   form_.MessageHook = nullptr;
   Add(2, 10, "XXXXXXXX", OptRequired);
   Add(4, 10);
-  Keys({kEnter, kEsc});
+  Keys({KeyEnter, KeyEsc});
   EXPECT_EQ(Run(), CmdAbandon);
   EXPECT_EQ(screen_->Tones(), (std::vector<std::uint16_t>{700, 0}));
   EXPECT_EQ(screen_->Waits(), (std::vector<std::uint16_t>{100}));
@@ -405,9 +386,9 @@ TEST_F(FormRunTest, AcceptWithABlankRequiredFieldElsewhereGoesToThatField) {
   Add(2, 10);
   Add(4, 10);
   Add(6, 20, "--XXX", OptRequired);
-  Keys({kCtrlEnter});  // refused: field 2 becomes current
+  Keys({KeyCtrlEnter});  // refused: field 2 becomes current
   screen_->PushText("x");
-  Keys({kCtrlEnter});
+  Keys({KeyCtrlEnter});
   EXPECT_EQ(Run(), CmdAccept);
   EXPECT_EQ(gVisits, (Visits{0, 2}));
   ASSERT_EQ(gMessages.size(), 1u);
@@ -418,14 +399,14 @@ TEST_F(FormRunTest, AcceptWithABlankRequiredFieldElsewhereGoesToThatField) {
 }
 
 TEST_F(FormRunTest, ExitCommandsLeaveWithoutTheRequiredCheck) {
-  ASSERT_TRUE(FormAddCommand(CmdExit1, 1, kF4, 0));
+  ASSERT_TRUE(FormAddCommand(CmdExit1, 1, KeyF4, 0));
   struct ExitCase {
     std::uint16_t key;
     std::uint16_t start;
     std::uint8_t result;
   };
-  for (const ExitCase& c : {ExitCase{kF4, 0, CmdExit1}, ExitCase{kF4, 1, CmdExit1},
-                            ExitCase{kEsc, 1, CmdAbandon}, ExitCase{kEnter, 2, CmdExitField}}) {
+  for (const ExitCase& c : {ExitCase{KeyF4, 0, CmdExit1}, ExitCase{KeyF4, 1, CmdExit1},
+                            ExitCase{KeyEsc, 1, CmdAbandon}, ExitCase{KeyEnter, 2, CmdExitField}}) {
     SCOPED_TRACE(c.key);
     NewForm();
     Add(2, 10);
@@ -451,7 +432,7 @@ TEST_F(FormRunTest, StartFieldAndSkippedFieldsChooseTheFirstFieldEntered) {
     NewForm();
     AddThree();
     SkipByMask(c.skipMask);
-    Keys({kEsc});
+    Keys({KeyEsc});
     EXPECT_EQ(Run(c.start), CmdAbandon);
     EXPECT_EQ(gVisits, (Visits{c.firstVisit}));
   }
@@ -463,13 +444,13 @@ TEST_F(FormRunTest, NavigationPassesOverSkippedFields) {
   Add(6, 10);
   Add(8, 10, "XXXXXXXX", OptSkip);
   FormSetEndMode(form_, EndWrap);
-  Keys({kEnter, kEnter, kDown, kUp, kUp, kCtrlPgDn, kCtrlEnter});
+  Keys({KeyEnter, KeyEnter, KeyDown, KeyUp, KeyUp, KeyCtrlPgDn, KeyCtrlEnter});
   EXPECT_EQ(Run(), CmdAccept);
   EXPECT_EQ(gVisits, (Visits{0, 2, 0, 2, 0, 2, 2}));
 }
 
 TEST_F(FormRunTest, FormsThatCannotRunReturnNoneWithoutDrawing) {
-  Keys({kEnter});
+  Keys({KeyEnter});
   EntryForm never;  // never passed to FormInit
   FormLastCommand = CmdAccept;
   EXPECT_EQ(FormRun(never, 0, false), CmdNone);
@@ -519,8 +500,8 @@ TEST_F(FormRunTest, UpAndDownKeepTheCursorColumn) {
     AddFive();
     FormSetEndMode(form_, c.endMode);
     SkipByMask(c.skipMask);
-    Keys({kRight, kRight, kRight, kRight, kRight, kUp});
-    Keys({kRight, kRight, kRight, kRight, kRight, kDown, kEsc});
+    Keys({KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyUp});
+    Keys({KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyDown, KeyEsc});
     EXPECT_EQ(Run(4), CmdAbandon);
     EXPECT_EQ(gVisits, c.visits);
   }
@@ -533,8 +514,8 @@ TEST_F(FormRunTest, DownPastARowOfSkippedFieldsRunsOffTheEnd) {
     Visits visits;
     std::uint8_t result;
   };
-  for (const OffEndCase& c : {OffEndCase{EndWrap, {kDown, kEsc}, {1, 0}, CmdAbandon},
-                              OffEndCase{EndLeave, {kDown}, {1}, CmdPageDown}}) {
+  for (const OffEndCase& c : {OffEndCase{EndWrap, {KeyDown, KeyEsc}, {1, 0}, CmdAbandon},
+                              OffEndCase{EndLeave, {KeyDown}, {1}, CmdPageDown}}) {
     SCOPED_TRACE(static_cast<int>(c.endMode));
     NewForm();
     AddFive();
@@ -547,15 +528,15 @@ TEST_F(FormRunTest, DownPastARowOfSkippedFieldsRunsOffTheEnd) {
 }
 
 TEST_F(FormRunTest, PageRowsGoToTheFirstRowAndToTheLastEnterableRow) {
-  ASSERT_TRUE(FormAddCommand(CmdFormPageDown, 1, kF2, 0));
-  ASSERT_TRUE(FormAddCommand(CmdFormPageUp, 1, kF3, 0));
+  ASSERT_TRUE(FormAddCommand(CmdFormPageDown, 1, KeyF2, 0));
+  ASSERT_TRUE(FormAddCommand(CmdFormPageUp, 1, KeyF3, 0));
   AddFive();
   Add(9, 30, "XXXXXXXXXX", OptSkip);  // LastRow stays 7
   // From (5,40), cursor in column 45: down to (7,20); from there in column
   // 25: up to (5,1); from (5,1) in column 1: page up stays on row 5, (5,1).
-  Keys({kRight, kRight, kRight, kRight, kRight, kF2});
-  Keys({kRight, kRight, kRight, kRight, kRight, kF3});
-  Keys({kF3, kF2, kEsc});
+  Keys({KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyF2});
+  Keys({KeyRight, KeyRight, KeyRight, KeyRight, KeyRight, KeyF3});
+  Keys({KeyF3, KeyF2, KeyEsc});
   EXPECT_EQ(Run(1), CmdAbandon);
   EXPECT_EQ(gVisits, (Visits{1, 3, 0, 0, 2}));
   EXPECT_EQ(form_.LastRow, 7);
@@ -588,9 +569,10 @@ TEST_F(FormRunTest, PageRowsPassOverRowsWithoutAnEnterableField) {
 TEST_F(FormRunTest, AOneFieldFormLeavesWithPageDownAndKeepsEndLeave) {
   Add(2, 10, "XXXXXXXX", OptRequired);
   FormSetEndMode(form_, EndWrap);
-  Keys({kUp, kLeft, kDown, kEnter});  // nothing may leave backwards; Enter is refused: blank
+  Keys(
+      {KeyUp, KeyLeft, KeyDown, KeyEnter});  // nothing may leave backwards; Enter is refused: blank
   screen_->PushText("a");
-  Keys({kEnter});
+  Keys({KeyEnter});
   EXPECT_EQ(Run(), CmdPageDown);
   EXPECT_EQ(gVisits, (Visits{0, 0}));
   EXPECT_EQ(gMessages.size(), 1u);
@@ -600,7 +582,7 @@ TEST_F(FormRunTest, AOneFieldFormLeavesWithPageDownAndKeepsEndLeave) {
   EXPECT_EQ(vars_[0].Str(), "a");
 
   // Typing past the last position leaves the same way.
-  Keys({kEnd});
+  Keys({KeyEnd});
   screen_->PushText("bcdefgh");
   EXPECT_EQ(Run(), CmdPageDown);
   EXPECT_EQ(vars_[0].Str(), "abcdefgh");
@@ -614,7 +596,7 @@ TEST_F(FormRunTest, AReadOnlyFormChangesNoVariableButStillChecksOnAccept) {
   FormSetEndMode(form_, EndWrap);
   vars_[0] = " pad ";
   screen_->PushText("zz");
-  Keys({kDel, kCtrlY, kEnter, kEnter, kCtrlEnter, kEsc});
+  Keys({KeyDel, KeyCtrlY, KeyEnter, KeyEnter, KeyCtrlEnter, KeyEsc});
   EXPECT_EQ(Run(0, true), CmdAbandon);
   EXPECT_TRUE(form_.ReadOnly);
   EXPECT_EQ(vars_[0].Str(), " pad ");  // not even trimmed
@@ -640,7 +622,8 @@ TEST_F(FormRunTest, ClicksToggleTheFlagFieldAndSelectOtherFields) {
   // Three clicks on the flag field flip it and stay there; then field 1, back
   // to the flag, and the exit field, which ends the form.
   gClicks = {{10, 2}, {10, 2}, {10, 2}, {12, 4}, {10, 2}, {15, 6}};
-  Keys({kMouseSelect, kMouseSelect, kMouseSelect, kMouseSelect, kMouseSelect, kMouseSelect});
+  Keys({KeyMouseSelect, KeyMouseSelect, KeyMouseSelect, KeyMouseSelect, KeyMouseSelect,
+        KeyMouseSelect});
   EXPECT_EQ(Run(), CmdExitField);
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(gVisits, (Visits{0, 0, 0, 0, 1, 0}));
@@ -650,7 +633,7 @@ TEST_F(FormRunTest, ClicksToggleTheFlagFieldAndSelectOtherFields) {
   // Without Opt2Toggle the click leaves the form, blank required field or not.
   toggle.Options2 &= static_cast<std::uint16_t>(~Opt2Toggle);
   gClicks = {{10, 2}};
-  Keys({kMouseSelect});
+  Keys({KeyMouseSelect});
   EXPECT_EQ(Run(), CmdToggle);
   EXPECT_EQ(flag, 1);
   EXPECT_TRUE(gMessages.empty());
@@ -670,14 +653,14 @@ TEST_F(FormRunTest, ToggleWithoutAVariableAndSelectionOfNoFieldStayOnTheField) {
   toggle.Options2 |= Opt2ClickToggles | Opt2Toggle;
   Add(4, 10);
   gClicks = {{10, 2}};
-  Keys({kMouseSelect, kEsc});
+  Keys({KeyMouseSelect, KeyEsc});
   EXPECT_EQ(Run(), CmdAbandon);
   EXPECT_EQ(gVisits, (Visits{0, 0}));
 
   form_.AfterEditHook = SelectPastTheList;
   gVisits.clear();
   gClicks = {{12, 4}};
-  Keys({kMouseSelect, kEsc});
+  Keys({KeyMouseSelect, KeyEsc});
   EXPECT_EQ(Run(), CmdAbandon);
   EXPECT_EQ(gVisits, (Visits{0, 0}));
   EXPECT_EQ(form_.CurrentField, form_.FirstField);
@@ -703,7 +686,7 @@ TEST_F(FormRunTest, AFramedFormConfinesThePointerAndPutsItBackAfterwards) {
     SCOPED_TRACE(visibleBefore);
     MouseMovePointer(70, 24);
     MousePointerVisible = visibleBefore;
-    Keys({kEsc});
+    Keys({KeyEsc});
     EXPECT_EQ(Run(), CmdAbandon);
     EXPECT_EQ(gBoundsSeen, (std::array<std::uint8_t, 4>{3, 1, 62, 22}));
     EXPECT_TRUE(gPointerSeen);

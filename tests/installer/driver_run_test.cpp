@@ -14,6 +14,7 @@
 #include "installer/driver.h"
 #include "installer/settings_block.h"
 #include "screen/headless.h"
+#include "screen/key_words.h"
 #include "screen/screen.h"
 #include "tests/support/date_checks.h"
 #include "tests/support/files.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr std::int64_t kBlockAt = 4000;
 constexpr std::int64_t kOldMtime = 1000000000;  // 2001-09-09, an even second
-constexpr std::uint16_t kCtrlJ = 0x1C0A;        // Ctrl-J (Ctrl-Enter), which accepts
-constexpr std::uint16_t kEscape = 0x011B;
 
 ssize_t WriteFails(int, const void*, std::size_t) {
   errno = EIO;
@@ -93,7 +92,7 @@ class DriverRun : public ::testing::Test {
 };
 
 TEST_F(DriverRun, AcceptStoresTheBlockStampsTheDateAndEndsOnRow25) {
-  EXPECT_EQ(Run({CharKeyWord('X'), kCtrlJ}), ExitDone);
+  EXPECT_EQ(Run({CharKeyWord('X'), KeyCtrlJ}), ExitDone);
   EXPECT_EQ(screen_->KeysLeft(), 0u);
   EXPECT_EQ(StoredList(), "XLS");
   std::vector<std::uint8_t> expected = before_;
@@ -112,7 +111,7 @@ TEST_F(DriverRun, AcceptStoresTheBlockStampsTheDateAndEndsOnRow25) {
 
 TEST_F(DriverRun, AbandonWritesNothingSaysSoOnRow25AndStillStampsTheDate) {
   DosSystemSync = SyncFails;  // a failed close after abandoning is not examined
-  EXPECT_EQ(Run({CharKeyWord('X'), kEscape}), ExitDone);
+  EXPECT_EQ(Run({CharKeyWord('X'), KeyEsc}), ExitDone);
   EXPECT_EQ(ReadBytes(path_), before_);
   ExpectTodayAtTimeOf(path_, kOldMtime);
   EXPECT_EQ(Target.File.Fd, -1);
@@ -162,7 +161,7 @@ TEST_F(DriverRun, AFailedStoreOrCommitIsReportedNotDone) {
     SetUp();
     DosSystemWrite = c.Write;
     DosSystemSync = c.Sync;
-    EXPECT_EQ(Run({CharKeyWord('X'), kCtrlJ}), ExitCloneError);
+    EXPECT_EQ(Run({CharKeyWord('X'), KeyCtrlJ}), ExitCloneError);
     EXPECT_TRUE(RowHolds("Clone error during storing"));
     EXPECT_FALSE(RowHolds("Nothing written"));
     EXPECT_EQ(Target.File.Fd < 0, c.ClosedByTheDriver);

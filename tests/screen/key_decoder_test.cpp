@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "screen/key_words.h"
 
 namespace {
 
@@ -367,7 +370,7 @@ struct MouseCase {
 };
 
 constexpr std::uint16_t kUp = 0x4800, kDown = 0x5000;
-KeyEvent Click(int column, int row) { return {kMouseClickWord, column, row}; }
+KeyEvent Click(int column, int row) { return {KeyMouseSelect, column, row}; }
 
 // Each report whole, byte by byte (as reads split it, with no timeout in
 // between) and as one stream with the others, each followed by a key that
@@ -477,6 +480,17 @@ TEST(KeyWordKnown, AcceptsKeysAndRefusesWhatNoKeyboardSends) {
     EXPECT_TRUE(KeyWordKnown(w)) << std::hex << w;
   for (std::uint16_t w : {0x0020, 0xEC00, 0xFFFF, 0x1E62, 0x0061, 0x0001})
     EXPECT_FALSE(KeyWordKnown(w)) << std::hex << w;
+}
+
+// A misspelt constant (Ctrl-H with the letter's scan code, a Ctrl-F key off
+// by one) is a word no terminal sends; a name listed twice would make a
+// name-to-word lookup ambiguous.
+TEST(KeyWordNames, EachNameIsUniqueAndNamesAWordTheDecoderYields) {
+  std::set<std::string_view> seen;
+  for (const KeyWordName& named : kKeyWordNames) {
+    EXPECT_TRUE(seen.insert(named.Name).second) << named.Name << " listed twice";
+    EXPECT_TRUE(KeyWordKnown(named.Word)) << named.Name << " " << std::hex << named.Word;
+  }
 }
 
 }  // namespace

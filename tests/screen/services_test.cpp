@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "screen/exit_status.h"
 #include "screen/headless.h"
 #include "screen/screen.h"
 
@@ -185,7 +186,7 @@ TEST(BreakCheck, CtrlBreakEndsTheProgramAtTheNextConsoleWriteOnlyWhileOn) {
         ConsoleWrite("never shown");
         std::exit(2);
       },
-      testing::ExitedWithCode(kBreakExitStatus), "");
+      testing::ExitedWithCode(ExitBreak), "");
   // The typed-ahead keys are dropped and ^C is shown before the end.
   HeadlessScreen screen;
   screen->PushKeys({0x0000, 0x1E61});

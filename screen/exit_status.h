@@ -1,0 +1,28 @@
+// The statuses every program of the project ends with. A script branches on
+// them, so each keeps its number; the README's table lists the same ones.
+#pragma once
+
+enum ExitStatus : int {
+  // The work ended as the user chose: the form was accepted or abandoned
+  // (also --help and --version).
+  ExitDone = 0,
+  // The target could not be opened, read or written ("Clone error during
+  // ...").
+  ExitCloneError = 1,
+  // A fault while a form was being built ended the program: the same status
+  // as a clone error, so a script sees one kind of failure.
+  ExitFormFault = 1,
+  // The command line was refused ("Too many paramters").
+  ExitUsage = 2,
+  // Keys were needed and there is no keyboard to read them from (standard
+  // input is no terminal); nothing was written.
+  ExitNoKeyboard = 3,
+  // Ended by signal n with status ExitSignalBase + n, as a shell reports it;
+  // the terminal was restored and nothing was written.
+  ExitSignalBase = 128,
+  // A Ctrl-Break outside a field (the status of SIGINT).
+  ExitBreak = 130,
+};
+
+// The status of a program ended by the signal.
+constexpr int ExitStatusForSignal(int signo) { return ExitSignalBase + signo; }
