@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::size_t kMaxParams = 40;  // longer than any key report
+constexpr std::size_t kMaxParams = 40;   // longer than any key report
+constexpr std::uint16_t kAltP = 0x1900;  // ESC P typed, not an answer
 
 // Modifier bits of the CSI forms: the parameter is 1 + these.
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kOther = 8 | 16 | 32;  // super, hyper, meta
@@ -398,6 +399,10 @@ void KeyDecoder::Feed(std::uint8_t byte, KeyEvents& keys) {
     case State::MouseX10:
       if (--mouseLeft_ == 0) state_ = State::Ground;
       break;
+    case State::Dcs:
+    case State::DcsEscape:
+      DcsString(byte, keys);
+      break;
   }
 }
 
@@ -448,6 +453,10 @@ void KeyDecoder::Escape(std::uint8_t byte, KeyEvents& keys) {
   state_ = State::Ground;
   if (paste_) {  // an escape inside pasted text is a control: dropped
     Ground(byte, keys);
+    return;
+  }
+  if (byte == 'P') {  // a device control string (an answer), or Alt-P
+    state_ = State::Dcs;
     return;
   }
   if (byte == 0x1B) {  // Esc, and another sequence may start here
@@ -525,6 +534,11 @@ void KeyDecoder::CsiDone(std::uint8_t final, KeyEvents& keys) {
   if (!params_.empty() && params_[0] == '<' && (final == 'M' || final == 'm')) {
     MouseReport(final, keys);
     return;
+  }
+  if (!params_.empty() && params_[0] == '?') {
+    const Params p = ParseParams(std::string_view(params_).substr(1));
+    if (final == 'c') ++answers_.DeviceAttributes;
+    if (final == 'u' && p.Valid && p.Count <= 1) answers_.KittyFlags = p.Get(0, 0, 0);
   }
   // Replies and reports (private markers, intermediates) are no keys.
   if (!params_.empty() &&
@@ -623,11 +637,75 @@ void KeyDecoder::Ss3Done(std::uint8_t final, KeyEvents& keys) {
   if (word) Emit(*word, keys);
 }
 
+// ESC P 0|1 $ r ... ESC \ (or BEL): the terminal's answer to DECRQSS, never
+// typed. Its bytes are held like a sequence's; a control byte other than the
+// terminator cuts it short and is taken on its own.
+void KeyDecoder::DcsString(std::uint8_t byte, KeyEvents& keys) {
+  if (state_ == State::DcsEscape) {
+    state_ = State::Ground;
+    if (byte == '\\') {
+      if (!overflow_) DcsDone();
+      return;
+    }
+    Escape(byte, keys);  // the ESC cut the string and starts afresh
+    return;
+  }
+  // Only DECRQSS answers are asked for: anything else after ESC P was typed,
+  // Alt-P and what followed it.
+  const std::size_t at = params_.size();
+  if (at < 3 && !(at == 0 ? byte == '0' || byte == '1' : byte == "?$r"[at])) {
+    state_ = State::Ground;
+    const std::string held = params_;
+    Emit(kAltP, keys);
+    for (char c : held) Ground(static_cast<std::uint8_t>(c), keys);
+    Feed(byte, keys);
+    return;
+  }
+  if (byte == 0x1B) {
+    state_ = State::DcsEscape;
+  } else if (byte == 0x07) {
+    state_ = State::Ground;
+    if (!overflow_) DcsDone();
+  } else if (byte >= 0x20 && byte <= 0x7E) {
+    if (params_.size() < kMaxParams)
+      params_.push_back(static_cast<char>(byte));
+    else
+      overflow_ = true;
+  } else {
+    state_ = State::Ground;
+    Ground(byte, keys);
+  }
+}
+
+// A DECRQSS answer for the cursor style: "1$r" (valid) and the setting,
+// "2 q"; "0$r" says the terminal does not know the question. Some older
+// terminals swap 0 and 1, so the setting itself decides.
+void KeyDecoder::DcsDone() {
+  const std::string_view s = params_;
+  if (s.size() < 6 || (s[0] != '0' && s[0] != '1') || s.substr(1, 2) != "$r" ||
+      s.substr(s.size() - 2) != " q")
+    return;
+  const std::string_view number = s.substr(3, s.size() - 5);
+  if (number.empty() || number.size() > 2) return;
+  int style = 0;
+  for (char c : number) {
+    if (c < '0' || c > '9') return;
+    style = style * 10 + (c - '0');
+  }
+  answers_.CursorStyle = style;
+}
+
 void KeyDecoder::Expire(KeyEvents& keys) {
   const State was = state_;
   state_ = State::Ground;
   if (paste_) return;  // inside a paste a cut sequence is dropped
-  if (was == State::Escape) {
+  if (was == State::Dcs && params_.size() < 3) {
+    // ESC P alone, or with the start of an answer that never came whole:
+    // typed, Alt-P and the characters.
+    const std::string held = params_;
+    Emit(kAltP, keys);
+    for (char c : held) Ground(static_cast<std::uint8_t>(c), keys);
+  } else if (was == State::Escape) {
     Emit(KeyEsc, keys);
   } else if (was == State::Csi && params_.empty() && !overflow_) {
     Emit(KeyAltLeftBracket, keys);  // ESC [ alone

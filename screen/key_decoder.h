@@ -19,6 +19,10 @@
 // modified presses and motion yield nothing, as do the old X10 reports
 // (ESC [ M and three raw bytes) of a terminal that ignores the SGR mode.
 //
+// The terminal's answers to questions (device attributes, the kitty flags,
+// DECRQSS status strings) come in among the keys; they are taken out of the
+// stream and kept as TerminalAnswers, never typed.
+//
 // Invariants: an escape sequence is consumed whole, known or not, and its
 // bytes are never typed; the decoder holds bytes back only while they may
 // still become part of a longer sequence (Waiting()), and the timeout then
@@ -50,6 +54,16 @@ struct KeyDecoderOptions {
   bool BackspaceIsCtrlH = false;
 };
 
+// What the terminal said in answer to the terminal device's questions.
+struct TerminalAnswers {
+  // The cursor style (DECSCUSR's parameter) of a DECRQSS answer; -1: none came.
+  int CursorStyle = -1;
+  // The kitty keyboard protocol's flags (CSI ? flags u); -1: none came.
+  int KittyFlags = -1;
+  // How many primary device attributes answers (CSI ? ... c) came.
+  int DeviceAttributes = 0;
+};
+
 class KeyDecoder {
  public:
   explicit KeyDecoder(KeyDecoderOptions options = {}) : options_(options) {}
@@ -76,10 +90,13 @@ class KeyDecoder {
   // Between the start and end markers of a bracketed paste.
   bool InPaste() const { return paste_; }
 
+  // Forgets held bytes and the paste state; the answers stay.
   void Reset();
 
+  const TerminalAnswers& Answers() const { return answers_; }
+
  private:
-  enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8, MouseX10 };
+  enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8, MouseX10, Dcs, DcsEscape };
 
   void Ground(std::uint8_t byte, KeyEvents& keys);
   void Escape(std::uint8_t byte, KeyEvents& keys);
@@ -87,6 +104,8 @@ class KeyDecoder {
   void Utf8(std::uint8_t byte, KeyEvents& keys);
   void CsiDone(std::uint8_t final, KeyEvents& keys);
   void Ss3Done(std::uint8_t final, KeyEvents& keys);
+  void DcsString(std::uint8_t byte, KeyEvents& keys);
+  void DcsDone();
   void Char(char32_t cp, KeyEvents& keys);
   void MouseReport(std::uint8_t final, KeyEvents& keys);
   void Emit(std::uint16_t key, KeyEvents& keys);
@@ -102,6 +121,7 @@ class KeyDecoder {
   int utf8Left_ = 0;
   int utf8Length_ = 0;
   int mouseLeft_ = 0;
+  TerminalAnswers answers_;
 };
 
 // Decodes a whole byte string as if the timeout expired after its last byte.

@@ -36,6 +36,11 @@ termios rawModes;
 // Puts the terminal's modes and looks back (sent on every way out).
 char resetString[160];
 std::size_t resetLength = 0;
+// Gives the cursor its shape back, sent after resetString: the style the
+// terminal reported, which may come late, so two buffers as for exitMove.
+char cursorReset[2][16];
+volatile sig_atomic_t cursorResetLength[2] = {0, 0};
+volatile sig_atomic_t cursorResetIndex = 0;
 // Asks for the key reports again (after SIGCONT).
 char setupString[96];
 std::size_t setupLength = 0;
@@ -97,6 +102,8 @@ void RestoreFromSignal() {
   const int index = exitMoveIndex;
   RawWrite(exitMove[index], static_cast<std::size_t>(exitMoveLength[index]));
   RawWrite(resetString, resetLength);
+  const int cursor = cursorResetIndex;
+  RawWrite(cursorReset[cursor], static_cast<std::size_t>(cursorResetLength[cursor]));
   tcsetattr(sigIn, TCSADRAIN, &savedModes);
 }
 
@@ -201,6 +208,20 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+void SetCursorReset(std::string_view s) {
+  const int next = 1 - cursorResetIndex;
+  std::size_t length = 0;
+  SetStaticString(cursorReset[next], sizeof cursorReset[next], length, s);
+  cursorResetLength[next] = static_cast<sig_atomic_t>(length);
+  cursorResetIndex = next;
+}
+
+int MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
 }  // namespace
 
 TerminalCaps TerminalCapsFor(const char* term, bool utf8, int fd, bool* backspaceIsCtrlH) {
@@ -254,20 +275,14 @@ TerminalDevice* TerminalDevice::Open(int in, int out, bool utf8) {
   rawModes.c_cc[VMIN] = 1;
   rawModes.c_cc[VTIME] = 0;
 
-  // modifyOtherKeys 1, kitty disambiguate, metaSendsEscape (saved first),
-  // bracketed paste; given back in the opposite order. The Linux console has
-  // none of them, and an older one reads CSI > 4 ; 1 m as underline and bold
-  // and CSI < u as a cursor restore: it is asked for nothing.
-  const char* term = std::getenv("TERM");
-  const bool console = term != nullptr && StartsWith(term, "linux");
-  const std::string setup = console ? "" : "\x1b[>4;1m\x1b[>1u\x1b[?1036s\x1b[?1036h\x1b[?2004h";
-  std::string reset =
-      console ? "\x1b[0m\x1b[?25h" : "\x1b[?2004l\x1b[?1036r\x1b[<u\x1b[>4m\x1b[0m\x1b[?25h";
-  reset += CursorShapeReset(caps.CursorStyle);
-  SetStaticString(setupString, sizeof setupString, setupLength, setup);
-  SetStaticString(resetString, sizeof resetString, resetLength, reset);
+  // Nothing is changed yet but the modes: a signal during the questions
+  // below gives back only those.
+  resetLength = 0;
+  setupLength = 0;
   exitMoveLength[0] = 0;
   exitMoveLength[1] = 0;
+  cursorResetLength[0] = 0;
+  cursorResetLength[1] = 0;
   sigIn = in;
   sigOut = out;
   if (pipe(wakePipe) == 0) {
@@ -277,9 +292,63 @@ TerminalDevice* TerminalDevice::Open(int in, int out, bool utf8) {
   openDevice = device;
   InstallHandlers();
   tcsetattr(in, TCSADRAIN, &rawModes);
+
+  // The Linux console has none of the modes below, and an older one reads
+  // CSI > 4 ; 1 m as underline and bold and CSI < u as a cursor restore: it
+  // is asked nothing and gets its own cursor reset.
+  const char* term = std::getenv("TERM");
+  const bool console = term != nullptr && StartsWith(term, "linux");
+  if (!console) device->AskTerminal();
+  const TerminalAnswers& answers = device->decoder_.Answers();
+
+  // A terminal that knows the kitty keyboard protocol gets it alone (kitty
+  // takes modifyOtherKeys and mode 1036 for errors); the others get
+  // modifyOtherKeys 1 and metaSendsEscape (saved first) besides. Both get
+  // bracketed paste. Given back in the opposite order.
+  const bool kitty = answers.KittyFlags >= 0;
+  const std::string setup = console ? ""
+                            : kitty ? "\x1b[>1u\x1b[?2004h"
+                                    : "\x1b[>4;1m\x1b[>1u\x1b[?1036s\x1b[?1036h\x1b[?2004h";
+  const std::string reset = console ? "\x1b[0m\x1b[?25h"
+                            : kitty ? "\x1b[?2004l\x1b[<u\x1b[0m\x1b[?25h"
+                                    : "\x1b[?2004l\x1b[?1036r\x1b[<u\x1b[>4m\x1b[0m\x1b[?25h";
+  SetStaticString(setupString, sizeof setupString, setupLength, setup);
+  SetStaticString(resetString, sizeof resetString, resetLength, reset);
+  device->UpdateCursorReset();
   device->WriteAll(setup);
   device->UpdateSize();
   return device;
+}
+
+void TerminalDevice::AskTerminal() {
+  // The kitty flags, the cursor style (DECRQSS for DECSCUSR, where the
+  // cursor's shape is changed at all), then the primary device attributes,
+  // which every terminal answers: terminals answer in order, so once that
+  // answer is in, any other answer is in too, and a terminal that does not
+  // know a question costs no wait.
+  std::string ask = "\x1b[?u";
+  if (renderer_.Caps().CursorStyle == CursorStyleKind::Decscusr) ask += "\x1bP$q q\x1b\\";
+  ask += "\x1b[c";
+  WriteAll(ask);
+  asked_ = true;
+  const int until = MonotonicMs() + kAnswerTimeoutMs;
+  // Keys typed meanwhile are kept for the form, in order.
+  while (decoder_.Answers().DeviceAttributes == 0) {
+    const int left = until - MonotonicMs();
+    if (left <= 0) break;
+    Pump(left);
+  }
+}
+
+void TerminalDevice::UpdateCursorReset() {
+  const int style = decoder_.Answers().CursorStyle;
+  cursorStyleSeen_ = style;
+  // The style the terminal reported before we changed it, exactly; where it
+  // did not say, its default (CSI 0 SP q).
+  if (style >= 0 && renderer_.Caps().CursorStyle == CursorStyleKind::Decscusr)
+    SetCursorReset("\x1b[" + std::to_string(style) + " q");
+  else
+    SetCursorReset(CursorShapeReset(renderer_.Caps().CursorStyle));
 }
 
 TerminalDevice::TerminalDevice(int in, int out, TerminalCaps caps, KeyDecoderOptions keys)
@@ -342,6 +411,8 @@ bool TerminalDevice::Pump(int timeoutMs) {
   }
   std::vector<std::uint16_t> keys;
   decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys);
+  // An answer that comes after the questions' wait still counts.
+  if (decoder_.Answers().CursorStyle != cursorStyleSeen_) UpdateCursorReset();
   for (std::uint16_t key : keys) {
     if (renderer_.ShowingNotice() && !WayOut(key)) continue;
     keys_.push_back(key);
@@ -399,8 +470,20 @@ void TerminalDevice::Close() {
     resized = 0;
     UpdateSize();
   }
+  // Answers still owed would reach the shell as typed text: they are
+  // waited for once more, as long as at start.
+  if (asked_ && decoder_.Answers().DeviceAttributes == 0) {
+    asked_ = false;  // a hang-up while waiting closes from inside Pump
+    const int until = MonotonicMs() + kAnswerTimeoutMs;
+    while (decoder_.Answers().DeviceAttributes == 0) {
+      const int left = until - MonotonicMs();
+      if (left <= 0 || !Pump(left)) break;
+    }
+  }
   std::string bytes = renderer_.Final();
   bytes.append(resetString, resetLength);
+  const int cursor = cursorResetIndex;
+  bytes.append(cursorReset[cursor], static_cast<std::size_t>(cursorResetLength[cursor]));
   WriteAll(bytes);
   closed_ = true;
   tcsetattr(in_, TCSADRAIN, &savedModes);

@@ -4,11 +4,14 @@
 //
 // Open puts the terminal in raw mode (no signals, flow control or echo from
 // keys, so that Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z and Ctrl-Y arrive as
-// characters) and asks for the key reports that tell Ctrl-Enter from Enter
-// (xterm's modifyOtherKeys level 1, the kitty protocol's disambiguate flag),
-// for Alt as ESC prefix (metaSendsEscape) and for bracketed paste. Everything
-// is given back on every way out: Close (ScreenExit, process exit),
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP and the crash signals.
+// characters), asks the terminal whether it speaks the kitty keyboard
+// protocol and what its cursor style is, and then asks for the key reports
+// that tell Ctrl-Enter from Enter (the kitty protocol's disambiguate flag
+// where it is spoken, else xterm's modifyOtherKeys level 1 with Alt as ESC
+// prefix, metaSendsEscape) and for bracketed paste. Everything is given
+// back on every way out, the cursor style as the terminal reported it:
+// Close (ScreenExit, process exit), SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+// SIGTSTP and the crash signals.
 //
 // There is one terminal device per process: the signal handlers reach it
 // through static state.
@@ -25,6 +28,10 @@
 // How long a lone ESC is held for the rest of a sequence. Terminals send a
 // sequence in one write; a person cannot type ESC and [ this fast.
 constexpr int kEscapeTimeoutMs = 25;
+// How long the start waits for the terminal's answers at most. Every
+// terminal answers the last question at once; this is for those that answer
+// nothing (a serial line, a pseudo-terminal with no terminal behind it).
+constexpr int kAnswerTimeoutMs = 200;
 
 class TerminalDevice : public ScreenDevice {
  public:
@@ -50,6 +57,11 @@ class TerminalDevice : public ScreenDevice {
   // whether bytes were read into the decoder.
   bool Pump(int timeoutMs);
   void HandleResize();
+  // Asks the start-up questions and waits for their answers (or the
+  // timeout); keys typed meanwhile are kept.
+  void AskTerminal();
+  // The cursor reset for the way out, from the style the terminal reported.
+  void UpdateCursorReset();
 
   int in_;
   int out_;
@@ -58,6 +70,8 @@ class TerminalDevice : public ScreenDevice {
   std::deque<std::uint16_t> keys_;
   bool sounding_ = false;
   bool closed_ = false;
+  bool asked_ = false;
+  int cursorStyleSeen_ = -1;
 };
 
 // What the terminal's terminfo entry and TERM say it can do. Exposed for tests.

@@ -294,6 +294,57 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWholeAndNeverTyped) {
                         });
 }
 
+// The answers to the terminal device's start-up questions come in among the
+// keys: they are kept as answers and never typed, while Alt-P, which starts
+// with the same ESC P, is still a key.
+TEST(KeyDecoder, TerminalAnswersAreTakenOutOfTheKeys) {
+  struct Answer {
+    const char* what;
+    std::string bytes;
+    Keys expect;
+    int cursorStyle, kittyFlags, deviceAttributes;
+  };
+  const Answer cases[] = {
+      {"xterm: steady block, then attributes", "\x1bP1$r2 q\x1b\\\x1b[?64;1;2;6;22c", {}, 2, -1, 1},
+      {"kitty: flags, style, attributes", "\x1b[?0u\x1bP1$r1 q\x1b\\\x1b[?62;c", {}, 1, 0, 1},
+      {"kitty flags pushed before", "\x1b[?1u", {}, -1, 1, 0},
+      {"style by BEL, old 0/1 order", "\x1bP0$r6 q\x07", {}, 6, -1, 0},
+      {"question not known", "\x1bP0$r\x1b\\\x1b[?1;2c", {}, -1, -1, 1},
+      {"keys around the answers",
+       "a\x1bP1$r4 q\x1b\\b\x1b[?1;2cc",
+       {0x1E61, 0x3062, 0x2E63},
+       4,
+       -1,
+       1},
+      {"Alt-P and text", "\x1bPab", {0x1900, 0x1E61, 0x3062}, -1, -1, 0},
+      {"Alt-P alone", "\x1bP", {0x1900}, -1, -1, 0},
+      {"Alt-P then 1$", "\x1bP1$", {0x1900, 0x0231, 0x0524}, -1, -1, 0},
+      {"Alt-P then Enter", "\x1bP\r", {0x1900, 0x1C0D}, -1, -1, 0},
+      {"answer cut by Enter", "\x1bP1$r2\r", {0x1C0D}, -1, -1, 0},
+      {"answer cut by a key", "\x1bP1$r2\x1b[A", {0x4800}, -1, -1, 0},
+  };
+  for (const Answer& c : cases) {
+    KeyDecoder d;
+    Keys keys;
+    d.Feed(c.bytes, keys);
+    d.Expire(keys);
+    EXPECT_EQ(Words(keys), Words(c.expect)) << c.what << ": " << Hex(c.bytes);
+    EXPECT_EQ(d.Answers().CursorStyle, c.cursorStyle) << c.what;
+    EXPECT_EQ(d.Answers().KittyFlags, c.kittyFlags) << c.what;
+    EXPECT_EQ(d.Answers().DeviceAttributes, c.deviceAttributes) << c.what;
+  }
+  // An answer split over reads, with the escape timeout between them only
+  // where the terminal paused: a whole answer waits for its end.
+  KeyDecoder d;
+  Keys keys;
+  d.Feed("\x1bP1$r", keys);
+  EXPECT_TRUE(d.Waiting());
+  d.Feed("2 q\x1b", keys);
+  d.Feed("\\x", keys);
+  EXPECT_EQ(Words(keys), "2D78 ");
+  EXPECT_EQ(d.Answers().CursorStyle, 2);
+}
+
 TEST(KeyDecoder, HoldsBytesOnlyWhileASequenceMayGoOnAndTheTimeoutResolvesThem) {
   KeyDecoder d;
   Keys keys;

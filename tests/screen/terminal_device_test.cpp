@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "screen/headless.h"
 #include "screen/terminal.h"
@@ -117,6 +118,130 @@ TEST_F(Pty, RawModeKeyReportsKeysAndAFullRestoreOnClose) {
   device->Close();
   EXPECT_EQ(Drain(), "") << "closing twice sends nothing";
   delete device;
+}
+
+// A terminal behind the pseudo-terminal: it reads the program's questions
+// up to the device attributes request and then plays its part, writes with
+// pauses (keys the user types and the terminal's answers).
+struct Step {
+  int PauseMs;
+  std::string Bytes;
+};
+class ScriptedPeer {
+ public:
+  ScriptedPeer(int master, std::vector<Step> script)
+      : thread_([this, master, script = std::move(script)] {
+          char buf[512];
+          pollfd p{master, POLLIN, 0};
+          while (asked_.find("\x1b[c") == std::string::npos && poll(&p, 1, 2000) > 0) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            asked_.append(buf, static_cast<std::size_t>(n));
+          }
+          for (const Step& step : script) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.PauseMs));
+            if (write(master, step.Bytes.data(), step.Bytes.size()) < 0) break;
+          }
+        }) {}
+  // What the program wrote up to its last question.
+  std::string Asked() {
+    if (thread_.joinable()) thread_.join();
+    return asked_;
+  }
+  ~ScriptedPeer() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::string asked_;
+  std::thread thread_;
+};
+
+// The start-up exchange: the kitty flags and the cursor style are asked for,
+// with the device attributes behind them; the keys the user types meanwhile
+// reach the form in order and no answer ever does; the key reports follow
+// the answer; the cursor style the terminal reported, however late, is the
+// one given back.
+TEST_F(Pty, TheStartUpQuestionsChooseTheKeyReportsAndTheCursorGivenBack) {
+  const std::string da = "\x1b[?64;1;2;6;22c";
+  struct Peer {
+    const char* name;
+    std::vector<Step> script;
+    bool kitty;
+    const char* cursorBack;
+  };
+  const Peer peers[] = {
+      {"xterm: a steady block, keys typed before and after the answers",
+       {{0, "ab"}, {0, "\x1bP1$r2 q\x1b\\" + da + "c"}},
+       false,
+       "\x1b[2 q"},
+      {"kitty: knows the protocol",
+       {{0, "a\x1b[?0u\x1bP1$r1 q\x1b\\b"}, {0, "\x1b[?62;c"}, {20, "c"}},
+       true,
+       "\x1b[1 q"},
+      {"a terminal that answers only the device attributes",
+       {{0, "a"}, {0, "\x1b[?1;2cb"}, {0, "c"}},
+       false,
+       "\x1b[0 q"},
+      {"a terminal that answers late, keys typed meanwhile",
+       {{0, "a"}, {kAnswerTimeoutMs + 200, "b\x1bP1$r2 q\x1b\\"}, {0, "\x1b[?1;2c"}, {0, "c"}},
+       false,
+       "\x1b[2 q"},
+  };
+  for (const Peer& peer : peers) {
+    SCOPED_TRACE(peer.name);
+    ScriptedPeer terminal(master_, peer.script);
+    TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+    ASSERT_NE(device, nullptr);
+    const std::string asked = terminal.Asked();
+    const std::size_t kittyAt = asked.find("\x1b[?u");
+    const std::size_t styleAt = asked.find("\x1bP$q q\x1b\\");
+    const std::size_t daAt = asked.find("\x1b[c");
+    ASSERT_NE(kittyAt, std::string::npos);
+    ASSERT_NE(styleAt, std::string::npos);
+    EXPECT_TRUE(kittyAt < daAt && styleAt < daAt) << "the device attributes come last";
+    EXPECT_EQ(asked.find("\x1b[>"), std::string::npos) << "key reports only after the answers";
+    for (std::uint16_t expect : {0x1E61, 0x3062, 0x2E63})
+      EXPECT_EQ(device->ReadKey(), expect) << "typed keys in order, no answer among them";
+    const std::string setup = Drain();
+    EXPECT_NE(setup.find("\x1b[>1u"), std::string::npos);
+    EXPECT_NE(setup.find("\x1b[?2004h"), std::string::npos);
+    EXPECT_EQ(setup.find("\x1b[>4;1m") != std::string::npos, !peer.kitty) << "modifyOtherKeys";
+    EXPECT_EQ(setup.find("\x1b[?1036h") != std::string::npos, !peer.kitty) << "metaSendsEscape";
+    CursorShapeBlock();
+    device->Present();
+    device->Close();
+    const std::string end = Drain();
+    EXPECT_NE(end.find(peer.cursorBack), std::string::npos) << "the cursor style given back";
+    if (std::string(peer.cursorBack) != "\x1b[0 q") {
+      EXPECT_EQ(end.find("\x1b[0 q"), std::string::npos) << "no default cursor instead";
+    }
+    EXPECT_EQ(end.find("\x1b[>4m") != std::string::npos, !peer.kitty);
+    EXPECT_EQ(end.find("\x1b[?1036r") != std::string::npos, !peer.kitty);
+    EXPECT_NE(end.find("\x1b[<u"), std::string::npos) << "kitty flags popped";
+    ExpectModesAsBefore();
+    delete device;
+  }
+}
+
+// A signal that ends the program gives the reported cursor style back too.
+TEST_F(Pty, ASignalGivesTheReportedCursorStyleBack) {
+  ScriptedPeer terminal(master_, {{0, "\x1bP1$r2 q\x1b\\\x1b[?1;2c"}});
+  const ChildResult r = RunInChild([&] {
+    TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+    if (device == nullptr) return 90;
+    CursorShapeBlock();
+    device->Present();
+    raise(SIGTERM);
+    return 91;
+  });
+  EXPECT_TRUE(r.Exited && r.Status == 128 + SIGTERM) << Describe(r);
+  terminal.Asked();
+  const std::string out = Drain();
+  EXPECT_NE(out.find("\x1b[1 q"), std::string::npos) << "the block was shown";
+  EXPECT_NE(out.find("\x1b[2 q", out.find("\x1b[1 q")), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[0 q"), std::string::npos);
+  ExpectModesAsBefore();
 }
 
 TEST_F(Pty, TheLinuxConsoleIsAskedForNoKeyReportsAndGetsItsOwnCursorShapes) {
