@@ -15,9 +15,6 @@
 #include "form/picture.h"
 #include "screen/screen.h"
 
-std::uint8_t MouseEventColumn = 0;
-std::uint8_t MouseEventRow = 0;
-
 namespace {
 
 constexpr char kBlank = ' ';

@@ -26,13 +26,9 @@ bool FormExitAllowed(std::uint8_t command, const FormField& field);
 // while FormModeCursor is on, the cursor shape (fat for insert).
 void FormToggleInsert();
 
-// CmdMouseSelect when the last mouse event lies on the prompt or the area of
+// CmdMouseSelect when the last mouse event (MouseEventColumn and
+// MouseEventRow, within the mouse window) lies on the prompt or the area of
 // a field that is not skipped (the first such field's Number is then left in
 // form.MouseFieldNumber), else CmdNone. Always CmdNone while FormMouseEnabled
 // is off.
 std::uint8_t FormMouseField(EntryForm& form);
-
-// The position (1-based) of the last mouse event within the mouse window, as
-// the key reader recorded it; FormMouseField adds MouseWindowBounds to reach
-// the screen. 0 unless a reader that knows of a mouse sets them.
-extern std::uint8_t MouseEventColumn, MouseEventRow;

@@ -31,12 +31,17 @@ class HeadlessDevice : public ScreenDevice {
   void Tone(std::uint16_t hertz) override;
   void Wait(std::uint16_t ms) override;
   void FlushKeys() override;
+  bool HasMouse() const override { return true; }
+  bool ClickCell(int& column, int& row) const override;
 
   // Appends key words to the script, in the order ReadKey returns them.
   void PushKey(std::uint16_t word);
   void PushKeys(std::initializer_list<std::uint16_t> words);
   // One key word per byte: CharKeyWord of the byte.
   void PushText(std::string_view cp437);
+  // A left-button click on the screen cell (1-based), as the terminal
+  // device delivers it: KeyMouseSelect, with the cell for ClickCell.
+  void PushClick(int column, int row);
 
   std::size_t KeysLeft() const { return keys_.size(); }
   // Every Tone call in order: the frequency of ToneOn, 0 for ToneOff.
@@ -46,7 +51,12 @@ class HeadlessDevice : public ScreenDevice {
   int Presents() const { return presents_; }
 
  private:
-  std::deque<std::uint16_t> keys_;
+  struct Key {
+    std::uint16_t Word;
+    int Column = 0, Row = 0;  // a click's cell; 0 for other keys
+  };
+  std::deque<Key> keys_;
+  Key last_{0};
   std::vector<std::uint16_t> tones_;
   std::vector<std::uint16_t> waits_;
   int presents_ = 0;

@@ -14,7 +14,7 @@
 //
 // Mouse reports in the SGR encoding (CSI < button ; column ; row M or m) give
 // the mouse words the form's key table binds: a left-button press without
-// modifiers is the click word with the cell it happened on, the vertical
+// modifiers is KeyMouseSelect with the cell it happened on, the vertical
 // wheel is Up and Down. Releases, the other buttons, the horizontal wheel,
 // modified presses and motion yield nothing, as do the old X10 reports
 // (ESC [ M and three raw bytes) of a terminal that ignores the SGR mode.
@@ -37,7 +37,7 @@
 #include "screen/key_words.h"
 
 // One key the decoder yields. Column and Row (1-based terminal cell, never
-// cut to a byte) are set for the click word only and are 0 otherwise.
+// cut to a byte) are set for KeyMouseSelect only and are 0 otherwise.
 struct KeyEvent {
   std::uint16_t Word = 0;
   int Column = 0;
@@ -128,5 +128,5 @@ class KeyDecoder {
 std::vector<std::uint16_t> DecodeKeys(std::string_view bytes, KeyDecoderOptions options = {});
 
 // Whether the word is one the decoder can yield: a key or key combination of
-// a PC keyboard that some terminal sends, or the click word.
+// a PC keyboard that some terminal sends, or a click (KeyMouseSelect).
 bool KeyWordKnown(std::uint16_t word);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "screen/exit_status.h"
+#include "screen/key_words.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ std::uint8_t cursorEnd = 7;
 bool breakPending = false;
 std::uint32_t clearCount = 0;
 ScreenDevice* device = nullptr;
-// Pointer position in screen cells, 1-based; only the services move it since
-// there is no driver.
+// Pointer position in screen cells, 1-based: where the last click counted,
+// or where MouseMovePointer put it.
 int pointerColumn = 1;
 int pointerRow = 1;
 char rowText[kScreenRows][kScreenColumns];  // one per row, so that views of two rows can meet
@@ -92,6 +93,8 @@ std::uint8_t FrameCharSet[6] = {0xD5, 0xD4, 0xB8, 0xBE, 0xCD, 0xB3};
 bool MousePresent = false;
 bool MousePointerVisible = false;
 std::uint8_t MouseWindowBounds[4] = {0, 0, kScreenColumns, kScreenRows};
+int MouseEventColumn = 0;
+int MouseEventRow = 0;
 std::uint8_t KeyboardStatus = 0;
 
 // ---- Screen ----------------------------------------------------------------
@@ -222,15 +225,39 @@ void ConsoleWriteLine(std::string_view text) {
 
 // ---- Keyboard, sound, time ---------------------------------------------------
 
+namespace {
+
+// A click the device placed on a cell counts only inside the mouse window,
+// where a driver would keep the pointer; there it moves the pointer and is
+// recorded for the hit test. A click word without a cell (a key reader of
+// its own records the position) is taken as it is.
+bool TakeClick(const ScreenDevice& from) {
+  int column = 0, row = 0;
+  if (!from.ClickCell(column, row)) return true;
+  if (column <= MouseWindowBounds[0] || column > MouseWindowBounds[2] ||
+      row <= MouseWindowBounds[1] || row > MouseWindowBounds[3])
+    return false;
+  pointerColumn = column;
+  pointerRow = row;
+  MouseEventColumn = column - MouseWindowBounds[0];
+  MouseEventRow = row - MouseWindowBounds[1];
+  return true;
+}
+
+}  // namespace
+
 std::uint16_t WaitKeyWord() {
   if (device == nullptr) {
     std::fputs("veldox-install: no keyboard to read keys from\n", stderr);
     ScreenExit(ExitNoKeyboard);
   }
   device->Present();
-  const std::uint16_t key = device->ReadKey();
-  if (key == 0 && BreakCheck) breakPending = true;
-  return key;
+  for (;;) {
+    const std::uint16_t key = device->ReadKey();
+    if (key == KeyMouseSelect && !TakeClick(*device)) continue;
+    if (key == 0 && BreakCheck) breakPending = true;
+    return key;
+  }
 }
 
 void ToneOn(std::uint16_t hertz) {
@@ -315,6 +342,7 @@ ShortString<255> PadLeft(std::string_view text, int width) {
 ScreenDevice* ScreenSetDevice(ScreenDevice* next) {
   ScreenDevice* previous = device;
   device = next;
+  MousePresent = device != nullptr && device->HasMouse();
   return previous;
 }
 
@@ -332,7 +360,7 @@ void ScreenReset() {
   BreakCheck = true;
   const std::uint8_t frame[6] = {0xD5, 0xD4, 0xB8, 0xBE, 0xCD, 0xB3};
   std::copy_n(frame, 6, FrameCharSet);
-  MousePresent = false;
+  MousePresent = device != nullptr && device->HasMouse();
   MousePointerVisible = false;
   MouseWindowBounds[0] = 0;
   MouseWindowBounds[1] = 0;
@@ -345,6 +373,8 @@ void ScreenReset() {
   breakPending = false;
   pointerColumn = 1;
   pointerRow = 1;
+  MouseEventColumn = 0;
+  MouseEventRow = 0;
 }
 
 void ScreenExit(int status) {

@@ -29,9 +29,13 @@ extern std::uint8_t ScreenRows;        // 25
 extern bool AttributeMapping;          // switch of MapAttribute
 extern bool BreakCheck;                // Ctrl-Break ends the program at the next console write
 extern std::uint8_t FrameCharSet[6];   // TL, BL, TR, BR, horizontal, vertical
-extern bool MousePresent;
+extern bool MousePresent;              // the device reports mouse clicks
 extern bool MousePointerVisible;
 extern std::uint8_t MouseWindowBounds[4];  // left-1, top-1, right, bottom
+// Where the last click that WaitKeyWord delivered happened: 1-based within
+// the mouse window (add MouseWindowBounds[0] and [1] for the screen cell).
+extern int MouseEventColumn;
+extern int MouseEventRow;
 
 // The BIOS keyboard status byte (0040h:0017h): a plain byte here.
 extern std::uint8_t KeyboardStatus;
@@ -72,12 +76,18 @@ void ConsoleWriteLine(std::string_view text);  // text, then a line end
 
 // ---- Keyboard, sound, time ---------------------------------------------------
 
-std::uint16_t WaitKeyWord();  // shows the screen, then waits for one key word
+// Shows the screen, then waits for one key word. A click (KeyMouseSelect
+// with a cell from the device) is delivered only when it lies inside the
+// mouse window; it moves the pointer there and sets MouseEventColumn and
+// MouseEventRow.
+std::uint16_t WaitKeyWord();
 void ToneOn(std::uint16_t hertz);
 void ToneOff();
 void WaitMs(std::uint16_t ms);
 
-// ---- Mouse (no driver here: MousePresent stays off) -------------------------
+// ---- Mouse --------------------------------------------------------------------
+// The pointer is never drawn: the terminal shows its own. Its cell follows
+// the clicks, and the window confines where a click counts.
 
 void MouseShowPointer();
 void MouseHidePointer();
@@ -105,6 +115,16 @@ class ScreenDevice {
   virtual void Wait(std::uint16_t ms) = 0;
   // Drops the keys typed but not read yet (a Ctrl-Break empties the buffer).
   virtual void FlushKeys() {}
+  // Whether the device delivers clicks; read into MousePresent when the
+  // device is installed.
+  virtual bool HasMouse() const { return false; }
+  // The screen cell (1-based, not cut to the screen) of the click that the
+  // last ReadKey returned; false when that key was no click of this device.
+  virtual bool ClickCell(int& column, int& row) const {
+    (void)column;
+    (void)row;
+    return false;
+  }
   // Shows the screen as it is now for the last time, then puts back what
   // the device changed (terminal modes...). ScreenExit calls it, with no
   // Present before it; a second call does nothing.

@@ -666,14 +666,24 @@ TEST_F(FormRunTest, ToggleWithoutAVariableAndSelectionOfNoFieldStayOnTheField) {
   EXPECT_EQ(form_.CurrentField, form_.FirstField);
 }
 
-std::array<std::uint8_t, 4> gBoundsSeen{};
-bool gPointerSeen = false;
-void RecordMouse(EntryForm&) {
-  std::copy(std::begin(MouseWindowBounds), std::end(MouseWindowBounds), gBoundsSeen.begin());
-  gPointerSeen = MousePointerVisible;
+struct MouseSeen {
+  std::uint16_t Field;
+  std::array<std::uint8_t, 4> Bounds;
+  bool Visible;
+  int PointerColumn, PointerRow;
+  bool operator==(const MouseSeen&) const = default;
+};
+std::vector<MouseSeen> gMouseSeen;  // at every BeforeEditHook
+void RecordMouse(EntryForm& form) {
+  MouseSeen seen{
+      form.CurrentNumber, {}, MousePointerVisible, MousePointerColumn(), MousePointerRow()};
+  std::copy(std::begin(MouseWindowBounds), std::end(MouseWindowBounds), seen.Bounds.begin());
+  gMouseSeen.push_back(seen);
 }
 
-TEST_F(FormRunTest, AFramedFormConfinesThePointerAndPutsItBackAfterwards) {
+// Clicks come from the device as screen cells; while the form runs only
+// those inside its frame count, and the pointer goes only there.
+TEST_F(FormRunTest, AFramedFormConfinesThePointerToItsFrameAndPutsItBackAfterwards) {
   FormMouseEnabled = true;
   form_.Framed = true;
   form_.WindowLeft = 4;
@@ -681,15 +691,24 @@ TEST_F(FormRunTest, AFramedFormConfinesThePointerAndPutsItBackAfterwards) {
   form_.WindowRight = 60;
   form_.WindowBottom = 20;
   form_.BeforeEditHook = RecordMouse;
-  Add(2, 10);
+  AddThree();  // screen rows 4, 6 and 8 from column 14
+  const std::array<std::uint8_t, 4> frame{3, 1, 62, 22};
   for (bool visibleBefore : {false, true}) {
     SCOPED_TRACE(visibleBefore);
     MouseMovePointer(70, 24);
     MousePointerVisible = visibleBefore;
+    gMouseSeen.clear();
+    screen_->PushClick(16, 8);   // field 2
+    screen_->PushClick(70, 24);  // outside the frame: dropped, the pointer stays
+    Keys({KeyShiftTab});
+    screen_->PushClick(15, 4);  // field 0
     Keys({KeyEsc});
     EXPECT_EQ(Run(), CmdAbandon);
-    EXPECT_EQ(gBoundsSeen, (std::array<std::uint8_t, 4>{3, 1, 62, 22}));
-    EXPECT_TRUE(gPointerSeen);
+    // The pointer starts where it was, brought inside the window.
+    EXPECT_EQ(gMouseSeen, (std::vector<MouseSeen>{{0, frame, true, 59, 21},
+                                                  {2, frame, true, 13, 7},
+                                                  {1, frame, true, 13, 7},
+                                                  {0, frame, true, 12, 3}}));
     EXPECT_EQ(MouseWindowBounds[0], 0);
     EXPECT_EQ(MouseWindowBounds[1], 0);
     EXPECT_EQ(MouseWindowBounds[2], 80);
@@ -698,6 +717,10 @@ TEST_F(FormRunTest, AFramedFormConfinesThePointerAndPutsItBackAfterwards) {
     EXPECT_EQ(MousePointerRow(), 24);
     EXPECT_EQ(MousePointerVisible, visibleBefore);
   }
+  // Given back: the cell beyond the frame counts again, though no form runs.
+  screen_->PushClick(66, 6);
+  EXPECT_EQ(WaitKeyWord(), KeyMouseSelect);
+  EXPECT_EQ(MouseEventColumn, 66);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "screen/exit_status.h"
 #include "screen/headless.h"
+#include "screen/key_words.h"
 #include "screen/screen.h"
 
 namespace {
@@ -270,9 +271,8 @@ TEST(TextHelpers, RepeatAndPad) {
   EXPECT_EQ(PadLeft("ab", 400).View().substr(253), "ab");
 }
 
-TEST(Mouse, WithoutADriverTheOperationsKeepTheirVariables) {
+TEST(Mouse, TheOperationsKeepTheirVariables) {
   HeadlessScreen screen;
-  EXPECT_FALSE(MousePresent);
   MouseShowPointer();
   EXPECT_TRUE(MousePointerVisible);
   MouseHidePointer();
@@ -299,6 +299,46 @@ TEST(Mouse, WithoutADriverTheOperationsKeepTheirVariables) {
     EXPECT_EQ(MouseWindowBounds[0], 10) << w[0] << "," << w[1] << "," << w[2] << "," << w[3];
     EXPECT_EQ(MouseWindowBounds[3], 20);
   }
+}
+
+// A click counts where a driver would let the pointer go: inside the mouse
+// window, whose offset the event position leaves out.
+TEST(Mouse, ClicksInsideTheWindowMoveThePointerAndAreRecordedOthersAreDropped) {
+  HeadlessScreen screen;
+  EXPECT_TRUE(MousePresent) << "the headless device delivers clicks";
+  MouseSetWindow(11, 6, 40, 20);
+  screen->PushClick(15, 8);
+  EXPECT_EQ(WaitKeyWord(), KeyMouseSelect);
+  EXPECT_EQ(MouseEventColumn, 5);
+  EXPECT_EQ(MouseEventRow, 3);
+  EXPECT_EQ(MousePointerColumn(), 5);
+  EXPECT_EQ(MousePointerRow(), 3);
+
+  // The window's corners count; beyond them nothing does, and no position
+  // wraps round a byte (300 is 44 in 8 bits, inside the window).
+  screen->PushClick(11, 6);
+  screen->PushClick(40, 20);
+  for (auto [column, row] : {std::pair{10, 8}, {41, 8}, {15, 5}, {15, 21}, {300, 8}, {15, 263}})
+    screen->PushClick(column, row);
+  screen->PushText("a");
+  EXPECT_EQ(WaitKeyWord(), KeyMouseSelect);
+  EXPECT_EQ(MouseEventColumn, 1);
+  EXPECT_EQ(MouseEventRow, 1);
+  EXPECT_EQ(WaitKeyWord(), KeyMouseSelect);
+  EXPECT_EQ(MouseEventColumn, 30);
+  EXPECT_EQ(MouseEventRow, 15);
+  EXPECT_EQ(WaitKeyWord(), 0x1E61) << "the clicks outside the window are dropped";
+  EXPECT_EQ(MouseEventColumn, 30);
+  EXPECT_EQ(MousePointerColumn(), 30);
+
+  // A click word without a cell is some reader's own: passed on, nothing set.
+  screen->PushKey(KeyMouseSelect);
+  EXPECT_EQ(WaitKeyWord(), KeyMouseSelect);
+  EXPECT_EQ(MouseEventColumn, 30);
+
+  ScreenSetDevice(nullptr);
+  EXPECT_FALSE(MousePresent);
+  ScreenSetDevice(&screen.Device());
 }
 
 TEST(ScreenReset, PutsEveryVariableBack) {
