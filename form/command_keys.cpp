@@ -127,11 +127,11 @@ std::uint8_t AppendKeyBytes(std::uint16_t key, std::uint8_t* out) {
 }
 
 // Whether a bound entry other than the one at skip is a prefix of keys or has
-// keys as a prefix. A full match on an unbound entry does not rule this out:
-// unbound entries hold 0xFF key bytes and may precede a bound sequence made
-// of character 255 that they now agree with.
+// keys as a prefix; clashPos is its offset. A full match on an unbound entry
+// does not rule this out: unbound entries hold 0xFF key bytes and may precede
+// a bound sequence made of character 255 that they now agree with.
 bool ClashesWithBound(const std::uint8_t* table, std::uint16_t tableSize, const std::uint8_t* keys,
-                      std::uint8_t count, std::uint16_t skip) {
+                      std::uint8_t count, std::uint16_t skip, std::uint16_t& clashPos) {
   std::size_t p = 0;
   while (p < tableSize && table[p] != 0) {
     const std::size_t len = table[p];
@@ -139,7 +139,10 @@ bool ClashesWithBound(const std::uint8_t* table, std::uint16_t tableSize, const 
     if (p != skip && table[p + len] != 0) {
       std::size_t i = 0;
       while (i < count && i < len - 1 && keys[i] == table[p + 1 + i]) ++i;
-      if (i == count || i == len - 1) return true;
+      if (i == count || i == len - 1) {
+        clashPos = static_cast<std::uint16_t>(p);
+        return true;
+      }
     }
     p += len + 1;
   }
@@ -149,6 +152,7 @@ bool ClashesWithBound(const std::uint8_t* table, std::uint16_t tableSize, const 
 }  // namespace
 
 std::uint8_t* const FormKeyTable = FormKeyTableBlock.FormKeyTable;
+const std::uint8_t* const FormKeyTableId = FormKeyTableBlock.FormKeyTableId;
 
 KeyMatch KeyCommandMatch(const std::uint8_t* table, const std::uint8_t* keys, std::uint16_t count,
                          std::uint8_t& command, std::uint16_t& entryPos) {
@@ -193,9 +197,10 @@ std::uint8_t KeyCommandRead(const std::uint8_t* table, KeyReader reader, std::ui
   }
 }
 
-bool KeyCommandAdd(std::uint8_t* table, std::uint16_t tableSize, std::uint8_t command,
-                   std::uint8_t keyCount, std::uint16_t key1, std::uint16_t key2) {
-  if (keyCount != 1 && keyCount != 2) return false;
+KeyAddOutcome KeyCommandAddOutcome(std::uint8_t* table, std::uint16_t tableSize,
+                                   std::uint8_t command, std::uint8_t keyCount, std::uint16_t key1,
+                                   std::uint16_t key2, std::uint16_t& clashPos) {
+  if (keyCount != 1 && keyCount != 2) return KeyAddBadCount;
   std::uint8_t keys[4];
   std::uint8_t m = AppendKeyBytes(key1, keys);
   if (keyCount == 2) m = static_cast<std::uint8_t>(m + AppendKeyBytes(key2, keys + m));
@@ -204,16 +209,18 @@ bool KeyCommandAdd(std::uint8_t* table, std::uint16_t tableSize, std::uint8_t co
   std::uint16_t entryPos = 0;
   switch (MatchWithin(table, tableSize, keys, m, bound, entryPos)) {
     case KeyMatchFull: {
-      if (command != 0 && ClashesWithBound(table, tableSize, keys, m, entryPos)) return false;
+      if (command != 0 && ClashesWithBound(table, tableSize, keys, m, entryPos, clashPos))
+        return KeyAddClash;
       const std::uint8_t len = table[entryPos];
       if (command == 0) {
         for (std::uint8_t i = 1; i < len; ++i) table[entryPos + i] = 0xFF;
       }
       table[entryPos + len] = command;
-      return true;
+      return KeyAddStored;
     }
     case KeyMatchPartial:
-      return false;
+      clashPos = entryPos;
+      return KeyAddClash;
     case KeyMatchNone:
       break;
   }
@@ -222,17 +229,24 @@ bool KeyCommandAdd(std::uint8_t* table, std::uint16_t tableSize, std::uint8_t co
   std::size_t p = 0;
   while (p < tableSize && table[p] != 0) {
     const std::size_t len = table[p];
-    if (p + len >= tableSize) return false;  // a damaged table: leave it alone
+    if (p + len >= tableSize) return KeyAddDamaged;  // leave it alone
     if (len == m + 1u && table[p + len] == 0) break;
     p += len + 1;
   }
-  if (p >= tableSize) return false;
-  if (table[p] == 0 && tableSize - p < m + 3u) return false;
+  if (p >= tableSize) return KeyAddDamaged;  // no end marker inside the storage
+  if (table[p] == 0 && tableSize - p < m + 3u) return KeyAddNoRoom;
 
   table[p] = static_cast<std::uint8_t>(m + 1);
   for (std::uint8_t i = 0; i < m; ++i) table[p + 1 + i] = keys[i];
   table[p + 1 + m] = command;
-  return true;
+  return KeyAddStored;
+}
+
+bool KeyCommandAdd(std::uint8_t* table, std::uint16_t tableSize, std::uint8_t command,
+                   std::uint8_t keyCount, std::uint16_t key1, std::uint16_t key2) {
+  std::uint16_t clashPos = 0;
+  return KeyCommandAddOutcome(table, tableSize, command, keyCount, key1, key2, clashPos) ==
+         KeyAddStored;
 }
 
 bool FormAddCommand(std::uint8_t command, std::uint8_t keyCount, std::uint16_t key1,

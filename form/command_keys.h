@@ -14,6 +14,9 @@ constexpr std::uint16_t FormKeyTableSize = 210;
 // The 210 table bytes, right behind FormKeyTableId in one 228-byte block of
 // initialised data.
 extern std::uint8_t* const FormKeyTable;
+// The 18 bytes in front of it: the length 17 and "rorovod keys-5.04", which
+// nothing in the program reads; they mark the table's place in the file.
+extern const std::uint8_t* const FormKeyTableId;
 
 // 1: a control character typed as a letter matches as well.
 extern std::uint8_t KeyCtrlFold;
@@ -46,6 +49,21 @@ std::uint8_t KeyCommandRead(const std::uint8_t* table, KeyReader reader, std::ui
 // prefix, or no room left for the entry and the end marker.
 bool KeyCommandAdd(std::uint8_t* table, std::uint16_t tableSize, std::uint8_t command,
                    std::uint8_t keyCount, std::uint16_t key1, std::uint16_t key2);
+
+// What KeyCommandAdd did, for callers that tell a user why a binding was
+// refused.
+enum KeyAddOutcome : std::uint8_t {
+  KeyAddStored = 0,
+  KeyAddBadCount = 1,  // keyCount is neither 1 nor 2
+  KeyAddClash = 2,     // a prefix of the entry at clashPos, or that entry is a prefix of it
+  KeyAddNoRoom = 3,    // no free slot of its size and no room for it and the end marker
+  KeyAddDamaged = 4,   // an entry reaches past the storage; the table is left alone
+};
+
+// KeyCommandAdd, saying what it did; clashPos is set for KeyAddClash.
+KeyAddOutcome KeyCommandAddOutcome(std::uint8_t* table, std::uint16_t tableSize,
+                                   std::uint8_t command, std::uint8_t keyCount, std::uint16_t key1,
+                                   std::uint16_t key2, std::uint16_t& clashPos);
 
 // KeyCommandAdd on FormKeyTable. Callers change bindings before running a form.
 bool FormAddCommand(std::uint8_t command, std::uint8_t keyCount, std::uint16_t key1,

@@ -5,7 +5,6 @@
 #include "form/command_keys.h"
 #include "form/form_run.h"
 #include "installer/settings_block.h"
-#include "screen/key_words.h"
 #include "screen/screen.h"
 
 EntryForm InstallerForm;
@@ -39,9 +38,7 @@ std::uint8_t RunInstallerForm() {
   FormSetEditAttr(kTextAttr);
   FormSetTextAttr(kTextAttr);
   FormSetEndMode(InstallerForm, EndWrap);
-  // PgUp and PgDn would leave the form; here they do nothing.
-  FormAddCommand(CmdNone, 1, KeyPgUp, 0);
-  FormAddCommand(CmdNone, 1, KeyPgDn, 0);
+  for (std::uint16_t key : InstallerUnboundKeys) FormAddCommand(CmdNone, 1, key, 0);
 
   // Screen order, which is not the order of the members in the block.
   AddSettingField("Command to list files:", 5, Settings.ListCommand);
