@@ -2,35 +2,53 @@
 BUILD      ?= build
 GENERATOR  ?= Ninja
 JOBS       ?= $(shell nproc)
+# Extra options for a fresh configure, e.g. CMAKE_FLAGS=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON.
+CMAKE_FLAGS ?=
 SAMPLE     := $(BUILD)/sample/veldox.exe
 
-.PHONY: all deps build test run sanitize fuzz fuzz-smoke memcheck bench format clean
+.PHONY: all deps build build-all test run sanitize fuzz fuzz-smoke memcheck bench format clean
 
 all: build
 
+# Each target installs the groups of tools/install-deps.sh it needs: make build
+# and make run only the compiler, CMake, Ninja, terminfo and the programs'
+# headers; make test the test tools on top; memcheck, fuzz and bench theirs.
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh build
 
+# A fresh build folder is set up for the programs alone; make test turns the
+# tests on in it.
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDOX_TESTS=OFF $(CMAKE_FLAGS)
 
+# The programs only (the CMake target programs: every executable outside
+# tests/, bench/ and fuzz/).
 build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target programs
+
+# The programs and the tests.
+build-all: $(BUILD)/build.ninja
+	@tools/install-deps.sh build test
+	@grep -q '^VELDOX_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) -DVELDOX_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build-all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # make run [TARGET=path]: without TARGET a fresh sample target is made first.
+# The name is passed as one word whatever it holds.
 run: build
 ifeq ($(TARGET),)
 	@mkdir -p $(dir $(SAMPLE))
 	$(BUILD)/make-target $(SAMPLE)
 	$(BUILD)/veldox-install $(SAMPLE)
 else
-	$(BUILD)/veldox-install $(TARGET)
+	$(BUILD)/veldox-install '$(subst ','\'',$(TARGET))'
 endif
 
-sanitize: deps
+sanitize:
+	@tools/install-deps.sh build test
 	cmake -S . -B build-sanitize -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVELDOX_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	@# Reports go to files, not to the terminal of a program under tmux; the
@@ -41,8 +59,8 @@ sanitize: deps
 	  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j $(JOBS) \
 	  || { for f in build-sanitize/reports/*; do [ -f "$$f" ] && { echo "== $$f"; cat "$$f"; }; done; exit 1; }
 
-fuzz: deps
-	@tools/install-deps.sh --fuzz
+fuzz:
+	@tools/install-deps.sh build fuzz
 	CXX=clang++ cmake -S . -B build-fuzz -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDOX_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 	tools/fuzz-run.sh build-fuzz/fuzz $(or $(FUZZ_SECONDS),60) </dev/null
@@ -52,14 +70,16 @@ fuzz-smoke:
 
 # The end-to-end tests (label e2e) start the program under valgrind (see
 # tests/support/run_installer.h); its reports with errors are shown on failure.
-memcheck: build
+memcheck: build-all
+	@tools/install-deps.sh memcheck
 	@# Writable by all: some tests run the program as the user nobody.
 	@rm -rf $(BUILD)/memcheck && mkdir -p -m 1777 $(BUILD)/memcheck
 	VELDOX_MEMCHECK=1 VELDOX_MEMCHECK_LOGS=$(abspath $(BUILD))/memcheck \
 	  ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -L e2e -j $(JOBS) \
 	  || { grep -l 'ERROR SUMMARY: [1-9]' $(BUILD)/memcheck/*.log 2>/dev/null | xargs -r cat; exit 1; }
 
-bench: deps
+bench:
+	@tools/install-deps.sh build bench
 	cmake -S . -B build-bench -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVELDOX_BENCH=ON -DVELDOX_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	tools/bench-run.sh build-bench
