@@ -1,5 +1,7 @@
 // veldox-install [target]: edits the settings block inside VELDOX's executable.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,17 +31,26 @@ constexpr const char* kUsage =
     "Exit status: 0 saved or left unchanged, 1 the target could not be opened,\n"
     "read or written, 2 too many arguments, 3 no keyboard to edit with.\n";
 
+// --help and --version: a full disk or a closed output is an error, as for
+// any command-line program, never a silent success.
+int Print(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "veldox-install: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return ExitOutputError;
+  }
+  return ExitDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-    std::fputs(kUsage, stdout);
-    return ExitDone;
+    return Print(kUsage);
   }
   if (args.size() == 1 && args[0] == "--version") {
-    std::printf("veldox-install %s\n", VELDOX_VERSION);
-    return ExitDone;
+    return Print(std::string("veldox-install ") + VELDOX_VERSION + "\n");
   }
   ScreenStartup();
   FormUnitInit();

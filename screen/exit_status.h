@@ -12,6 +12,8 @@ enum ExitStatus : int {
   // A fault while a form was being built ended the program: the same status
   // as a clone error, so a script sees one kind of failure.
   ExitFormFault = 1,
+  // Standard output could not be written (--help, --version to a full disk).
+  ExitOutputError = 1,
   // The command line was refused ("Too many paramters").
   ExitUsage = 2,
   // Keys were needed and there is no keyboard to read them from (standard

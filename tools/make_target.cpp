@@ -13,7 +13,8 @@
 // so that a file of many GiB costs no disk. --no-block writes the same file
 // without a block, so without the tag. Numbers may be decimal or 0x-hex and
 // take a K, M or G suffix. PATH is created or replaced. Prints nothing on
-// success; on an error prints the usage to stderr and exits 2.
+// success; on an error prints the usage to stderr and exits 2. --help prints
+// the usage and exits 0.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,13 +44,13 @@ constexpr std::int64_t kMaxPosition = std::int64_t{1} << 62;
 // Stretches of filler longer than this are left as holes.
 constexpr std::int64_t kMaxWrittenFiller = 1 << 20;
 
+constexpr const char* kUsage =
+    "usage: make-target PATH [--offset N] [--size N] [--set MEMBER=VALUE]...\n"
+    "                   [--len MEMBER=N]... [--fill-tail BYTE] [--no-block]\n"
+    "  MEMBER: list, arc, lzh, zip, zoo, pak, macro, temp\n";
+
 [[noreturn]] void Usage(const std::string& why) {
-  std::fprintf(stderr,
-               "make-target: %s\n"
-               "usage: make-target PATH [--offset N] [--size N] [--set MEMBER=VALUE]...\n"
-               "                   [--len MEMBER=N]... [--fill-tail BYTE] [--no-block]\n"
-               "  MEMBER: list, arc, lzh, zip, zoo, pak, macro, temp\n",
-               why.c_str());
+  std::fprintf(stderr, "make-target: %s\n%s", why.c_str(), kUsage);
   std::exit(2);
 }
 
@@ -140,6 +141,11 @@ void WriteFiller(int fd, std::int64_t from, std::int64_t to, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    const bool written = std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0;
+    if (!written) std::perror("make-target: standard output");
+    return written ? 0 : 1;
+  }
   if (argc < 2) Usage("no PATH given");
   const char* path = nullptr;
   std::int64_t offset = kDefaultOffset;

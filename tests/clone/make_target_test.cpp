@@ -86,6 +86,16 @@ TEST(MakeTarget, SizeCutsTheBlockAndNoBlockLeavesNoTag) {
   EXPECT_EQ(ReadBytes(none).size(), 8192u + 646 + 1024);
 }
 
+TEST(MakeTarget, HelpPrintsTheUsage) {
+  for (const char* option : {"--help", "-h"}) {
+    int status = -1;
+    const std::string out =
+        RunCapture(ShellQuote(kMakeTarget) + " " + option + " 2>/dev/null", &status);
+    EXPECT_EQ(status, 0) << option;
+    EXPECT_EQ(out.rfind("usage: make-target PATH", 0), 0u) << option << ": " << out;
+  }
+}
+
 TEST(MakeTarget, BadOptionsGiveUsageAndNoFile) {
   TempDir dir;
   std::string path = dir.File("t.exe");

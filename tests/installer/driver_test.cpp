@@ -118,6 +118,26 @@ TEST(DriverPlain, HelpAndVersionNeedNoTarget) {
   EXPECT_EQ(v.Out.rfind("veldox-install ", 0), 0u) << v.Out;
 }
 
+// A write that fails is reported, not taken for success: to a full device
+// and to a closed standard output.
+TEST(DriverPlain, HelpAndVersionReportAFailedWrite) {
+  TempDir dir;
+  for (const char* option : {"--help", "--version"}) {
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+      const std::string err = dir.File("err");
+      int status = -1;
+      RunCapture("cd " + ShellQuote(dir.Path()) + " && " + InstallerCommandLine({option}) + " " +
+                     redirect + " 2>" + ShellQuote(err),
+                 &status);
+      const std::vector<std::uint8_t> bytes = ReadBytes(err);
+      const std::string message(bytes.begin(), bytes.end());
+      EXPECT_EQ(status, 1) << option << redirect;
+      EXPECT_NE(message.find("veldox-install: cannot write to standard output"), std::string::npos)
+          << option << redirect << ": " << message;
+    }
+  }
+}
+
 TEST(DriverPlain, AFileNamedLikeAnOptionIsStillATarget) {
   TempDir dir;
   WriteBytes(dir.File("--help"), MakeTarget(-1, 3000));
