@@ -13,7 +13,8 @@
 # A new dependency goes into the group of the first target that needs it.
 set -u
 
-# Entries: cmd:COMMAND:PACKAGE (found on PATH) or file:PATH:PACKAGE.
+# Entries: cmd:COMMAND:PACKAGE (found on PATH) or file:PATH:PACKAGE; a
+# fourth field no-recommends installs the package without its recommends.
 deps_build=(
   "cmd:g++:g++"
   "cmd:cmake:cmake"
@@ -27,6 +28,9 @@ deps_test=(
   "cmd:setpriv:util-linux"
   "file:/usr/include/gtest/gtest.h:libgtest-dev"
   "file:/usr/include/gmock/gmock.h:libgmock-dev"
+  # The Ansible module's tests; ansible-core's recommends would bring the
+  # whole community collection package, which they do not use.
+  "cmd:ansible-playbook:ansible-core:no-recommends"
 )
 deps_memcheck=(
   "cmd:valgrind:valgrind"
@@ -56,31 +60,45 @@ done
 [ ${#groups[@]} -eq 0 ] && groups=(build)
 
 missing=()
+lean=()  # missing too, to be installed without their recommends
 for group in "${groups[@]}"; do
   declare -n list="deps_$group"
   for c in "${list[@]}"; do
-    IFS=: read -r kind what pkg <<<"$c"
+    IFS=: read -r kind what pkg flag <<<"$c"
     if [ "$kind" = cmd ]; then
-      command -v "$what" >/dev/null 2>&1 || missing+=("$pkg")
+      command -v "$what" >/dev/null 2>&1 && continue
     else
-      [ -e "$what" ] || missing+=("$pkg")
+      [ -e "$what" ] && continue
     fi
+    if [ "${flag:-}" = no-recommends ]; then lean+=("$pkg"); else missing+=("$pkg"); fi
   done
   unset -n list
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ ${#lean[@]} -eq 0 ] && exit 0
 
 # shellcheck disable=SC2207
-missing=($(printf '%s\n' "${missing[@]}" | sort -u))
+missing=($(printf '%s\n' ${missing[@]+"${missing[@]}"} | sort -u))
+# shellcheck disable=SC2207
+lean=($(printf '%s\n' ${lean[@]+"${lean[@]}"} | sort -u))
+all=(${missing[@]+"${missing[@]}"} ${lean[@]+"${lean[@]}"})
 for_what="for ${groups[*]}"
 if [ "$(id -u)" != 0 ]; then
-  echo "install-deps: missing Debian packages $for_what: ${missing[*]}" >&2
-  echo "install-deps: run as root, or: sudo apt-get install ${missing[*]}" >&2
+  echo "install-deps: missing Debian packages $for_what: ${all[*]}" >&2
+  [ ${#missing[@]} -eq 0 ] || echo "install-deps: run as root, or: sudo apt-get install ${missing[*]}" >&2
+  [ ${#lean[@]} -eq 0 ] || echo "install-deps: and: sudo apt-get install --no-install-recommends ${lean[*]}" >&2
   exit 1
 fi
-echo "install-deps: installing ${missing[*]}"
+echo "install-deps: installing ${all[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq >/dev/null && apt-get install -y -qq "${missing[@]}" >/dev/null || {
-  echo "install-deps: apt-get could not install the Debian packages needed $for_what: ${missing[*]}" >&2
+ok=1
+apt-get update -qq >/dev/null || ok=0
+if [ "$ok" = 1 ] && [ ${#missing[@]} -gt 0 ]; then
+  apt-get install -y -qq "${missing[@]}" >/dev/null || ok=0
+fi
+if [ "$ok" = 1 ] && [ ${#lean[@]} -gt 0 ]; then
+  apt-get install -y -qq --no-install-recommends "${lean[@]}" >/dev/null || ok=0
+fi
+if [ "$ok" = 0 ]; then
+  echo "install-deps: apt-get could not install the Debian packages needed $for_what: ${all[*]}" >&2
   exit 1
-}
+fi
