@@ -39,6 +39,9 @@ std::uint8_t RunInstallerForm() {
   FormSetTextAttr(kTextAttr);
   FormSetEndMode(InstallerForm, EndWrap);
   for (std::uint16_t key : InstallerUnboundKeys) FormAddCommand(CmdNone, 1, key, 0);
+  // A click on a field's prompt or text moves there, where the terminal
+  // reports clicks; the wheel moves a field up or down.
+  FormMouseEnabled = true;
 
   // Screen order, which is not the order of the members in the block.
   AddSettingField("Command to list files:", 5, Settings.ListCommand);

@@ -599,7 +599,7 @@ void KeyDecoder::MouseReport(std::uint8_t final, KeyEvents& keys) {
   constexpr int kButtonMask = 3, kModifierMask = 4 | 8 | 16, kMotion = 32, kWheel = 64,
                 kExtraButtons = 128;
   const Params p = ParseParams(std::string_view(params_).substr(1));
-  if (paste_ || final == 'm' || !p.Valid || p.Count != 3) return;
+  if (!options_.Mouse || paste_ || final == 'm' || !p.Valid || p.Count != 3) return;
   for (int g = 0; g < 3; ++g)
     if (p.V[g][1] != 0 || p.V[g][2] != 0) return;  // no sub-parameters in a report
   const int button = p.V[0][0], column = p.V[1][0], row = p.V[2][0];

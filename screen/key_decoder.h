@@ -52,6 +52,9 @@ struct KeyDecoderOptions {
   // The terminal's Backspace key sends 08 (terminfo kbs=^H): then 08 is
   // Backspace and 7F Ctrl-Backspace, else the other way round.
   bool BackspaceIsCtrlH = false;
+  // Mouse reports give their keys; off, they are consumed and give nothing
+  // (a terminal that was not asked for them has no business sending them).
+  bool Mouse = true;
 };
 
 // What the terminal said in answer to the terminal device's questions.

@@ -239,6 +239,8 @@ TerminalCaps TerminalCapsFor(const char* term, bool utf8, int fd, bool* backspac
     if (backspaceIsCtrlH != nullptr && kbs != nullptr && kbs != reinterpret_cast<char*>(-1))
       *backspaceIsCtrlH = std::strcmp(kbs, "\b") == 0;
     caps.CursorStyle = hasSs ? CursorStyleKind::Decscusr : CursorStyleKind::None;
+    const char* kmous = tigetstr(const_cast<char*>("kmous"));
+    caps.Mouse = kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && *kmous != 0;
     del_curterm(cur_term);
   } else {
     caps.Colours = name.empty() || name == "dumb" ? 0 : 8;
@@ -248,9 +250,16 @@ TerminalCaps TerminalCapsFor(const char* term, bool utf8, int fd, bool* backspac
   for (std::string_view known : {"xterm", "tmux", "rxvt-unicode", "foot", "kitty", "alacritty",
                                  "wezterm", "vte", "gnome", "konsole", "st-"})
     if (StartsWith(name, known)) caps.CursorStyle = CursorStyleKind::Decscusr;
-  if (StartsWith(name, "linux")) caps.CursorStyle = CursorStyleKind::Linux;
+  if (StartsWith(name, "linux")) {
+    caps.CursorStyle = CursorStyleKind::Linux;
+    caps.Mouse = false;
+  }
   if (caps.Colours < 0) caps.Colours = 0;
   return caps;
+}
+
+bool MouseReportsWanted(const TerminalCaps& caps, const char* veldoxMouse) {
+  return caps.Mouse && (veldoxMouse == nullptr || std::string_view(veldoxMouse) != "0");
 }
 
 TerminalDevice* TerminalDevice::Open(int in, int out, bool utf8) {
@@ -263,6 +272,10 @@ TerminalDevice* TerminalDevice::Open(int in, int out, bool utf8) {
   KeyDecoderOptions keyOptions;
   keyOptions.Utf8 = utf8;
   keyOptions.BackspaceIsCtrlH = ctrlH;
+  const char* term = std::getenv("TERM");
+  const bool console = term != nullptr && StartsWith(term, "linux");
+  const bool mouse = !console && MouseReportsWanted(caps, std::getenv("VELDOX_MOUSE"));
+  keyOptions.Mouse = mouse;
 
   savedModes = modes;
   rawModes = modes;
@@ -296,22 +309,26 @@ TerminalDevice* TerminalDevice::Open(int in, int out, bool utf8) {
   // The Linux console has none of the modes below, and an older one reads
   // CSI > 4 ; 1 m as underline and bold and CSI < u as a cursor restore: it
   // is asked nothing and gets its own cursor reset.
-  const char* term = std::getenv("TERM");
-  const bool console = term != nullptr && StartsWith(term, "linux");
   if (!console) device->AskTerminal();
   const TerminalAnswers& answers = device->decoder_.Answers();
 
   // A terminal that knows the kitty keyboard protocol gets it alone (kitty
   // takes modifyOtherKeys and mode 1036 for errors); the others get
   // modifyOtherKeys 1 and metaSendsEscape (saved first) besides. Both get
-  // bracketed paste. Given back in the opposite order.
+  // bracketed paste, and the mouse reports where wanted. Given back in the
+  // opposite order.
   const bool kitty = answers.KittyFlags >= 0;
-  const std::string setup = console ? ""
-                            : kitty ? "\x1b[>1u\x1b[?2004h"
-                                    : "\x1b[>4;1m\x1b[>1u\x1b[?1036s\x1b[?1036h\x1b[?2004h";
-  const std::string reset = console ? "\x1b[0m\x1b[?25h"
-                            : kitty ? "\x1b[?2004l\x1b[<u\x1b[0m\x1b[?25h"
-                                    : "\x1b[?2004l\x1b[?1036r\x1b[<u\x1b[>4m\x1b[0m\x1b[?25h";
+  device->mouse_ = mouse;
+  std::string setup = console ? ""
+                      : kitty ? "\x1b[>1u\x1b[?2004h"
+                              : "\x1b[>4;1m\x1b[>1u\x1b[?1036s\x1b[?1036h\x1b[?2004h";
+  std::string reset = console ? "\x1b[0m\x1b[?25h"
+                      : kitty ? "\x1b[?2004l\x1b[<u\x1b[0m\x1b[?25h"
+                              : "\x1b[?2004l\x1b[?1036r\x1b[<u\x1b[>4m\x1b[0m\x1b[?25h";
+  if (device->mouse_) {
+    setup += "\x1b[?1000h\x1b[?1006h";
+    reset.insert(0, "\x1b[?1006l\x1b[?1000l");
+  }
   SetStaticString(setupString, sizeof setupString, setupLength, setup);
   SetStaticString(resetString, sizeof resetString, resetLength, reset);
   device->UpdateCursorReset();
@@ -409,12 +426,12 @@ bool TerminalDevice::Pump(int timeoutMs) {
     Close();
     std::_Exit(ExitStatusForSignal(SIGHUP));
   }
-  std::vector<std::uint16_t> keys;
+  KeyEvents keys;
   decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys);
   // An answer that comes after the questions' wait still counts.
   if (decoder_.Answers().CursorStyle != cursorStyleSeen_) UpdateCursorReset();
-  for (std::uint16_t key : keys) {
-    if (renderer_.ShowingNotice() && !WayOut(key)) continue;
+  for (const KeyEvent& key : keys) {
+    if (renderer_.ShowingNotice() && !WayOut(key.Word)) continue;
     keys_.push_back(key);
   }
   return true;
@@ -424,16 +441,27 @@ std::uint16_t TerminalDevice::ReadKey() {
   while (keys_.empty()) {
     if (resized != 0 || resumed != 0) Present();
     const bool waiting = decoder_.Waiting();
-    if (!Pump(waiting ? kEscapeTimeoutMs : -1) && waiting && resized == 0 && resumed == 0) {
-      std::vector<std::uint16_t> keys;
+    const int timeout = !waiting                   ? -1
+                        : decoder_.HoldingReport() ? kReportTimeoutMs
+                                                   : kEscapeTimeoutMs;
+    if (!Pump(timeout) && waiting && resized == 0 && resumed == 0) {
+      KeyEvents keys;
       decoder_.Expire(keys);
-      for (std::uint16_t key : keys)
-        if (!renderer_.ShowingNotice() || WayOut(key)) keys_.push_back(key);
+      for (const KeyEvent& key : keys)
+        if (!renderer_.ShowingNotice() || WayOut(key.Word)) keys_.push_back(key);
     }
   }
-  const std::uint16_t key = keys_.front();
+  last_ = keys_.front();
   keys_.pop_front();
-  return key;
+  return last_.Word;
+}
+
+bool TerminalDevice::ClickCell(int& column, int& row) const {
+  // The screen is drawn from the terminal's top left corner, cell for cell.
+  if (last_.Word != KeyMouseSelect || last_.Column == 0) return false;
+  column = last_.Column;
+  row = last_.Row;
+  return true;
 }
 
 void TerminalDevice::Tone(std::uint16_t hertz) {

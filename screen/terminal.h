@@ -13,6 +13,12 @@
 // Close (ScreenExit, process exit), SIGTERM, SIGHUP, SIGINT, SIGQUIT,
 // SIGTSTP and the crash signals.
 //
+// Where the terminal has mouse reports (TerminalCaps::Mouse) and
+// VELDOX_MOUSE is not 0, it also asks for button presses and releases in the
+// SGR encoding (modes 1000 and 1006), never for motion (1002, 1003), so that
+// Shift still selects text in the terminal's own way; they are switched off
+// on the same ways out as the key reports, and asked for again after a stop.
+//
 // There is one terminal device per process: the signal handlers reach it
 // through static state.
 #pragma once
@@ -32,6 +38,10 @@ constexpr int kEscapeTimeoutMs = 25;
 // terminal answers the last question at once; this is for those that answer
 // nothing (a serial line, a pseudo-terminal with no terminal behind it).
 constexpr int kAnswerTimeoutMs = 200;
+// How long the start of a mouse report is held for its rest: a terminal
+// sends a report in one write, but a slow line may split it, and a report
+// cut short would type its tail.
+constexpr int kReportTimeoutMs = 500;
 
 class TerminalDevice : public ScreenDevice {
  public:
@@ -46,6 +56,8 @@ class TerminalDevice : public ScreenDevice {
   void Wait(std::uint16_t ms) override;
   void FlushKeys() override;
   void Close() override;
+  bool HasMouse() const override { return mouse_; }
+  bool ClickCell(int& column, int& row) const override;
 
   const TerminalCaps& Caps() const { return renderer_.Caps(); }
 
@@ -67,7 +79,9 @@ class TerminalDevice : public ScreenDevice {
   int out_;
   FrameRenderer renderer_;
   KeyDecoder decoder_;
-  std::deque<std::uint16_t> keys_;
+  std::deque<KeyEvent> keys_;
+  KeyEvent last_;  // the key ReadKey returned last
+  bool mouse_ = false;
   bool sounding_ = false;
   bool closed_ = false;
   bool asked_ = false;
@@ -76,3 +90,7 @@ class TerminalDevice : public ScreenDevice {
 
 // What the terminal's terminfo entry and TERM say it can do. Exposed for tests.
 TerminalCaps TerminalCapsFor(const char* term, bool utf8, int fd, bool* backspaceIsCtrlH);
+
+// Whether the mouse reports are asked for: the terminal has them and the
+// environment's VELDOX_MOUSE (null: unset) is not "0".
+bool MouseReportsWanted(const TerminalCaps& caps, const char* veldoxMouse);

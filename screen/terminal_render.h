@@ -25,6 +25,10 @@ struct TerminalCaps {
   bool Utf8 = true;  // glyphs as UTF-8, else ASCII stand-ins
   int Colours = 8;   // below 8: attributes shown by reverse video, bold and blink
   CursorStyleKind CursorStyle = CursorStyleKind::Decscusr;
+  // The terminal reports mouse buttons through modes 1000 and 1006 (its
+  // entry has kmous, and it is not the Linux console, whose mouse goes
+  // through a daemon instead).
+  bool Mouse = false;
 };
 
 // The SGR sequence that shows a DOS attribute. Light grey on black (07) is

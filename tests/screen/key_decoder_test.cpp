@@ -493,6 +493,13 @@ TEST(KeyDecoder, MouseReportsGiveClicksAndWheelKeysAndNothingElse) {
   EXPECT_EQ(Events(got), Events(all)) << "as one stream";
 }
 
+TEST(KeyDecoder, ReportsNotAskedForGiveNothing) {
+  KeyDecoderOptions noMouse;
+  noMouse.Mouse = false;
+  CheckTable("no mouse",
+             {{"left press", "\x1b[<0;10;5M", {}}, {"wheel down", "\x1b[<65;10;5M", {}}}, noMouse);
+}
+
 // A reader waits longer for the rest of a report than for a key's bytes:
 // the decoder tells it when what it holds can only be a report.
 TEST(KeyDecoder, TellsWhenItHoldsTheStartOfAReport) {

@@ -13,11 +13,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "screen/headless.h"
+#include "screen/key_words.h"
 #include "screen/terminal.h"
 #include "tests/support/child_process.h"
 
@@ -32,6 +34,7 @@ class Pty : public testing::Test {
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     ASSERT_EQ(tcgetattr(slave_, &before_), 0);
     setenv("TERM", "xterm-256color", 1);
+    unsetenv("VELDOX_MOUSE");
     ScreenReset();
   }
   void TearDown() override {
@@ -68,8 +71,8 @@ class Pty : public testing::Test {
   termios before_{};
 };
 
-const char* const kReset[] = {"\x1b[?2004l", "\x1b[?1036r", "\x1b[<u", "\x1b[>4m",
-                              "\x1b[0m",     "\x1b[?25h",   "\x1b[0 q"};
+const char* const kReset[] = {"\x1b[?1006l", "\x1b[?1000l", "\x1b[?2004l", "\x1b[?1036r", "\x1b[<u",
+                              "\x1b[>4m",    "\x1b[0m",     "\x1b[?25h",   "\x1b[0 q"};
 
 TEST_F(Pty, RawModeKeyReportsKeysAndAFullRestoreOnClose) {
   TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
@@ -381,7 +384,9 @@ TEST_F(Pty, AStopFromOutsideStopsWithTheTerminalGivenBackAndContinues) {
   }
   ASSERT_TRUE(WIFSTOPPED(stopped)) << stopped;
   ExpectModesAsBefore();
-  EXPECT_NE(Drain().find("\x1b[>4m"), std::string::npos) << "key reports off while stopped";
+  const std::string stopping = Drain();
+  EXPECT_NE(stopping.find("\x1b[>4m"), std::string::npos) << "key reports off while stopped";
+  EXPECT_NE(stopping.find("\x1b[?1000l"), std::string::npos) << "mouse reports off while stopped";
   kill(pid, SIGCONT);
   const int ended = waitFor(0);
   if (ended == -1) kill(pid, SIGKILL);
@@ -396,6 +401,71 @@ TEST_F(Pty, AStopFromOutsideStopsWithTheTerminalGivenBackAndContinues) {
        at = after.find("\x1b[?1036s", at + 1))
     ++saves;
   EXPECT_EQ(saves, 1u) << "the key reports asked for again once";
+  EXPECT_NE(after.find("\x1b[?1000h\x1b[?1006h"), std::string::npos) << "and the mouse reports";
+}
+
+// Button reports, SGR-encoded, where the terminal's entry has kmous, but not
+// on the Linux console or with VELDOX_MOUSE=0; never motion. A report that
+// was not asked for gives nothing.
+TEST_F(Pty, MouseReportsAreAskedForWhereTheTerminalHasThemAndGivenBack) {
+  struct Case {
+    const char* term;
+    const char* veldoxMouse;  // null: unset
+    bool on;
+  };
+  for (const Case& c :
+       {Case{"xterm-256color", nullptr, true}, Case{"tmux-256color", nullptr, true},
+        Case{"screen", nullptr, true}, Case{"rxvt", "1", true}, Case{"xterm-256color", "0", false},
+        Case{"tmux-256color", "0", false}, Case{"vt220", nullptr, false},
+        Case{"dumb", nullptr, false}, Case{"linux", nullptr, false}}) {
+    SCOPED_TRACE(std::string(c.term) +
+                 " VELDOX_MOUSE=" + (c.veldoxMouse ? c.veldoxMouse : "unset"));
+    setenv("TERM", c.term, 1);
+    if (c.veldoxMouse != nullptr)
+      setenv("VELDOX_MOUSE", c.veldoxMouse, 1);
+    else
+      unsetenv("VELDOX_MOUSE");
+    const bool console = std::string(c.term) == "linux";
+    std::vector<Step> script;
+    if (!console) script.push_back({0, "\x1b[?1;2c"});
+    // A press and its release, then a report split by a pause that the
+    // reads below wait through, far longer than the escape timeout and
+    // well within the hold of a report: its tail must not be typed.
+    script.push_back({0, "\x1b[<0;15;14M\x1b[<0;15;14m\x1b[<0;1"});
+    static_assert(kReportTimeoutMs >= 400 && kEscapeTimeoutMs < 100);
+    script.push_back({300, "2;6Mq"});
+    std::unique_ptr<ScriptedPeer> peer;
+    if (!console) peer = std::make_unique<ScriptedPeer>(master_, script);
+    TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+    ASSERT_NE(device, nullptr);
+    const std::string setup = Drain();
+    EXPECT_EQ(setup.find("\x1b[?1000h\x1b[?1006h") != std::string::npos, c.on) << "asked for";
+    EXPECT_EQ(device->HasMouse(), c.on);
+    for (const char* motion : {"\x1b[?1002h", "\x1b[?1003h", "\x1b[?1005h", "\x1b[?1015h"})
+      EXPECT_EQ(setup.find(motion), std::string::npos) << motion + 1;
+    if (console) {
+      for (const Step& s : script) Type(s.Bytes);
+    }
+    int column = 0, row = 0;
+    if (c.on) {
+      EXPECT_EQ(device->ReadKey(), KeyMouseSelect);
+      EXPECT_TRUE(device->ClickCell(column, row));
+      EXPECT_EQ(column, 15);
+      EXPECT_EQ(row, 14);
+      EXPECT_EQ(device->ReadKey(), KeyMouseSelect) << "the split report, whole";
+      EXPECT_TRUE(device->ClickCell(column, row));
+      EXPECT_EQ(column, 12);
+      EXPECT_EQ(row, 6);
+    }
+    EXPECT_EQ(device->ReadKey(), 0x1071) << "q, and nothing typed before it";
+    if (peer) peer->Asked();  // the script has played
+    EXPECT_FALSE(device->ClickCell(column, row));
+    device->Close();
+    const std::string end = Drain();
+    EXPECT_EQ(end.find("\x1b[?1006l\x1b[?1000l") != std::string::npos, c.on) << "given back";
+    ExpectModesAsBefore();
+    delete device;
+  }
 }
 
 TEST_F(Pty, AFrameReachesANonBlockingTerminalWhole) {
@@ -445,16 +515,22 @@ TEST(TerminalCaps, FollowTheTerminfoEntryAndTheTermName) {
   TerminalCaps xterm = TerminalCapsFor("xterm-256color", true, -1, &ctrlH);
   EXPECT_EQ(xterm.Colours, 256);
   EXPECT_EQ(xterm.CursorStyle, CursorStyleKind::Decscusr);
+  EXPECT_TRUE(xterm.Mouse);
+  EXPECT_TRUE(TerminalCapsFor("screen-256color", true, -1, nullptr).Mouse);
+  EXPECT_FALSE(TerminalCapsFor("dumb", true, -1, nullptr).Mouse);
   TerminalCaps linux = TerminalCapsFor("linux", false, -1, &ctrlH);
   EXPECT_EQ(linux.Colours, 8);
   EXPECT_EQ(linux.CursorStyle, CursorStyleKind::Linux);
   EXPECT_FALSE(linux.Utf8);
+  EXPECT_FALSE(linux.Mouse) << "its kmous is for a mouse daemon, not for these reports";
   TerminalCaps vt220 = TerminalCapsFor("vt220", true, -1, &ctrlH);
   EXPECT_LT(vt220.Colours, 8) << "no colours: reverse video";
   EXPECT_EQ(vt220.CursorStyle, CursorStyleKind::None);
+  EXPECT_FALSE(vt220.Mouse);
   EXPECT_TRUE(ctrlH) << "vt220's entry says Backspace sends ^H";
   TerminalCaps unknown = TerminalCapsFor("no-such-terminal", true, -1, &ctrlH);
   EXPECT_EQ(unknown.Colours, 8);
+  EXPECT_FALSE(unknown.Mouse);
   EXPECT_FALSE(ctrlH);
 }
 
