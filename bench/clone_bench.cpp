@@ -2,19 +2,24 @@
 // design (the same 4096-byte windows read in the same order, no matching)
 // and beside grep -c -F as a whole process.
 //
-// Data files live in <build>/bench-data and are written once: pseudo-random
-// bytes (so the tag's first byte turns up about every 256 bytes, as in real
-// code) with exactly one tag. No byte 'K' is ever followed by 'V' in the
-// filler, so the tag cannot occur by chance. Files are fully written, never
-// sparse, and read once before timing so that they are in the page cache.
-// One more file has no byte 'K' in its filler at all.
+// Data files live in <build>/bench-data and are written once, each with
+// exactly one tag in a filler of pseudo-random bytes (the tag's first byte
+// turns up about every 256 bytes) or of machine code (the ELF files of
+// /usr/bin in name order, one after the other). No byte 'K' is ever followed
+// by 'V' in the filler, so the tag cannot occur by chance. Files are fully
+// written, never sparse, and read once before timing so that they are in
+// the page cache. One more file has no byte 'K' in its filler at all.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +27,7 @@
 #include "bench_process.h"
 #include "bench_report.h"
 #include "clone/clone.h"
+#include "clone/window_scan.h"
 #include "installer/settings_block.h"
 
 namespace {
@@ -33,32 +39,76 @@ constexpr std::int64_t kStep = kWindow - static_cast<std::int64_t>(kSettingsTagL
 const std::string kDataDir = std::string(VELDOX_BENCH_BINARY_DIR) + "/bench-data";
 const std::string kFindTag = std::string(VELDOX_BENCH_BINARY_DIR) + "/bench/find-tag";
 
+enum class Filler { Random, Code, RandomNoK };
+
 struct DataFile {
-  std::string label;  // "64MiB/start"
+  std::string label;  // "64MiB/start", "code/64MiB/start"
   std::string path;
   std::int64_t size;
   std::int64_t tagAt;
-  bool firstByteOnce = false;  // the filler never holds the tag's first byte
+  Filler filler = Filler::Random;
 };
 
 // start: every window is read. end: the tag lies in the last MiB (its far
 // side, the most windows within it), or in the second half of a 1 MiB file.
 std::vector<DataFile> DataFiles() {
   std::vector<DataFile> files;
-  for (std::int64_t size : {kMiB, 64 * kMiB, 1024 * kMiB}) {
-    const std::string sizeName = size >= 1024 * kMiB ? "1GiB" : std::to_string(size / kMiB) + "MiB";
-    const std::int64_t back = std::min(kMiB, size / 2);
-    for (auto [where, at] :
-         {std::pair{"start", std::int64_t{1000}}, std::pair{"end", size - back + 1000}}) {
-      files.push_back({sizeName + "/" + where,
-                       kDataDir + "/tag-" + sizeName + "-" + where + "-v1.bin", size, at});
+  for (Filler filler : {Filler::Random, Filler::Code}) {
+    const std::string kind = filler == Filler::Code ? "code/" : "";
+    for (std::int64_t size : {kMiB, 64 * kMiB, 1024 * kMiB}) {
+      const std::string sizeName =
+          size >= 1024 * kMiB ? "1GiB" : std::to_string(size / kMiB) + "MiB";
+      const std::int64_t back = std::min(kMiB, size / 2);
+      for (auto [where, at] :
+           {std::pair{"start", std::int64_t{1000}}, std::pair{"end", size - back + 1000}}) {
+        std::string name = kind + sizeName + "/" + where;
+        std::string file = name;
+        std::replace(file.begin(), file.end(), '/', '-');
+        files.push_back({name, kDataDir + "/tag-" + file + "-v1.bin", size, at, filler});
+      }
     }
   }
-  // The same search where the scan for the first byte never stops short of
-  // the tag: what the scanning itself costs, without a compare at each hit.
-  files.push_back(
-      {"64MiB/start-noK", kDataDir + "/tag-64MiB-start-noK-v1.bin", 64 * kMiB, 1000, true});
+  // The same search where the tag's first byte never turns up before the
+  // tag: what the scanning itself costs, without a compare at each hit.
+  files.push_back({"64MiB/start-noK", kDataDir + "/tag-64MiB-start-noK-v1.bin", 64 * kMiB, 1000,
+                   Filler::RandomNoK});
   return files;
+}
+
+// The files the searches of each scan are set side by side on.
+bool ComparesScans(const DataFile& f) {
+  return f.label == "64MiB/start" || f.label == "code/64MiB/start";
+}
+
+const char* ScanName(CloneScan scan) {
+  return scan == CloneScan::Plain ? "plain" : scan == CloneScan::Sse2 ? "sse2" : "avx2";
+}
+
+// Machine code to fill a file with: the ELF files of /usr/bin in name order,
+// read once.
+const std::vector<std::uint8_t>& Code() {
+  static const std::vector<std::uint8_t> code = [] {
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/bin"))
+      if (entry.is_regular_file()) names.push_back(entry.path());
+    std::sort(names.begin(), names.end());
+    std::vector<std::uint8_t> all;
+    for (const auto& name : names) {
+      std::ifstream in(name, std::ios::binary);
+      std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+      if (bytes.size() >= 4 && std::memcmp(bytes.data(),
+                                           "\x7f"
+                                           "ELF",
+                                           4) == 0)
+        all.insert(all.end(), bytes.begin(), bytes.end());
+      if (all.size() >= static_cast<std::size_t>(64 * kMiB)) break;
+    }
+    if (all.size() < static_cast<std::size_t>(kMiB))
+      throw std::runtime_error("too little machine code in /usr/bin");
+    return all;
+  }();
+  return code;
 }
 
 bool FileIsReady(const DataFile& f) {
@@ -81,16 +131,25 @@ void WriteDataFile(const DataFile& f) {
   if (fd < 0) throw std::runtime_error("cannot create " + temp);
   std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kMiB));
   std::uint64_t state = 0x9E3779B97F4A7C15u;
+  std::size_t codeAt = 0;  // where the next chunk of machine code starts
   std::uint8_t previous = 0;
   for (std::int64_t done = 0; done < f.size; done += kMiB) {
-    for (std::size_t i = 0; i < chunk.size(); i += 8) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      std::memcpy(&chunk[i], &state, 8);
+    if (f.filler == Filler::Code) {
+      const std::vector<std::uint8_t>& code = Code();
+      for (std::uint8_t& b : chunk) {
+        b = code[codeAt];
+        codeAt = (codeAt + 1) % code.size();
+      }
+    } else {
+      for (std::size_t i = 0; i < chunk.size(); i += 8) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::memcpy(&chunk[i], &state, 8);
+      }
     }
     for (std::uint8_t& b : chunk) {
-      if (f.firstByteOnce && b == 'K') b = 'J';
+      if (f.filler == Filler::RandomNoK && b == 'K') b = 'J';
       if (previous == 'K' && b == 'V') b = 'W';
       previous = b;
     }
@@ -134,8 +193,10 @@ std::int64_t ForEachWindow(const DataFile& f, Read read) {
 
 // Search and floor side by side: each iteration times one search and one
 // pass of the floor over the same file, taking turns at going first, so
-// that drift and cache state weigh on both alike.
-void Search(benchmark::State& state, DataFile f) {
+// that drift and cache state weigh on both alike. The search uses the given
+// scan of a window.
+void Search(benchmark::State& state, DataFile f, CloneScan scan) {
+  CloneScanInUse = scan;
   CloneFile file;
   CloneOpen(f.path, file);
   const int fd = open(f.path.c_str(), O_RDWR);
@@ -165,6 +226,7 @@ void Search(benchmark::State& state, DataFile f) {
   CloneDateMode = CloneDateSystem;  // leave the data file's date alone
   CloneClose(file);
   close(fd);
+  CloneScanInUse = CloneScanBest();
   if (wrong) return state.SkipWithError("CloneFindTag found the tag at the wrong place");
   const double n = static_cast<double>(round);
   state.counters["bytes"] = static_cast<double>(bytes);
@@ -205,48 +267,83 @@ double MBps(double bytes, double seconds) { return seconds > 0 ? bytes / seconds
 
 std::string Ms(double seconds) { return Fixed(seconds * 1e3, 3); }
 
-// Where the goal is missed: what the run says about the cost between
-// CloneFindTag and its floor.
+std::vector<CloneScan> Scans() {
+  std::vector<CloneScan> scans;
+  for (CloneScan scan : {CloneScan::Plain, CloneScan::Sse2, CloneScan::Avx2})
+    if (CloneScanAvailable(scan)) scans.push_back(scan);
+  return scans;
+}
+
+std::string ScanSearch(CloneScan scan, const DataFile& f) {
+  return std::string("Search/") + ScanName(scan) + "/" + f.label;
+}
+
+// What the run says about the search against its floor, goal or not.
 void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
-  double sum = 0, worst = 0;
+  double worst = 0;
+  std::string worstLabel;
   int n = 0;
   for (const DataFile& f : DataFiles()) {
     const std::string name = "Search/" + f.label;
-    if (f.firstByteOnce || !r.Has(name)) continue;
-    sum += r.Counter(name, "find/floor");
-    worst = std::max(worst, r.Counter(name, "find/floor"));
+    if (f.filler == Filler::RandomNoK || !r.Has(name)) continue;
+    if (r.Counter(name, "find/floor") > worst) {
+      worst = r.Counter(name, "find/floor");
+      worstLabel = f.label;
+    }
     ++n;
   }
-  if (n == 0 || worst <= 1.10) return;
-  const std::string noK = "Search/64MiB/start-noK";
-  out << "\n**The 1.10 goal is missed (up to " << Fixed(worst, 2)
-      << "x here), and the floor of the design on such data lies above it.** Each window "
-         "costs one system call, as in the floor (the file layer's seek only records the "
-         "position; the read is one `pread`). What is left is the matching the design asks "
-         "for: `memchr` for the tag's first byte, then a compare of the other five at each "
-         "hit, on average "
-      << Fixed(sum / n, 2)
-      << "x the bare reads in this run. In pseudo-random bytes the first byte turns up about "
-         "16 times per window; each hit restarts `memchr` and costs a branch the processor "
-         "cannot foresee. Where the filler never holds that byte (the `64MiB/start-noK` row) "
-         "the same search is "
-      << (r.Has(noK) ? Fixed(r.Counter(noK, "find/floor"), 2) + "x" : std::string("n/a"))
-      << " the floor: the scan itself is cheap, the hits are not. A hand-written scan that "
-         "tests the first two bytes at once was slower than `memchr` here (measured by hand, "
-         "not by this run). So 1.10 holds where the tag's first byte is rare in the file, as "
-         "in the no-K row, and not in data where it is common.\n";
+  if (n == 0) return;
+  out << "\n"
+      << (worst <= 1.10 ? "**Every row is within 1.10 of the floor** (the highest, "
+                        : "**The 1.10 goal is missed** (the highest, ")
+      << worstLabel << ", " << Fixed(worst, 2)
+      << "x). Each window costs one system call, as in the floor (the file layer's seek only "
+         "records the position; the read is one `pread`); what is left above the floor is the "
+         "matching. The scan tests the tag's first and last byte together at 128 offsets per "
+         "step (four 32-byte blocks with AVX2, eight 16-byte ones with SSE2) and compares the "
+         "middle only where both match, which in these fillers is about once in 16 windows; "
+         "`memchr` for the first byte alone stops about 16 times in every window of random "
+         "bytes, and each stop costs a branch the processor cannot foresee. The scans side by "
+         "side:\n\n"
+         "Reproduce: `build-bench/bench/clone_bench --benchmark_filter='Search/(plain|sse2|avx2)' "
+         "--benchmark_repetitions=5`\n\n"
+         "| scan | chosen | random 64MiB/start / floor | code 64MiB/start / floor |\n"
+         "|---|---|---:|---:|\n";
+  for (CloneScan scan : Scans()) {
+    out << "| " << ScanName(scan) << " | " << (scan == CloneScanBest() ? "here, at run time" : "")
+        << " |";
+    for (const char* label : {"64MiB/start", "code/64MiB/start"}) {
+      DataFile f;
+      f.label = label;
+      const std::string name = ScanSearch(scan, f);
+      out << " " << (r.Has(name) ? Fixed(r.Counter(name, "find/floor"), 2) + "x" : "not run")
+          << " |";
+    }
+    out << "\n";
+  }
+  out << "\n*avx2* is chosen at run time where the processor has AVX2, *sse2* is the scan of "
+         "every other x86-64 processor, *plain* (`memchr`, then a compare) that of other "
+         "machines. All three give the same position for every input: the tests force each "
+         "one over the window rule's cases and over windows dense with near misses, and the "
+         "find-tag fuzz target runs every input through each of them against a plain "
+         "reference.\n";
 }
 
 void WriteSection(const BenchResults& r, std::ostream& out) {
   out << "## Tag search\n\n"
-      << "`CloneFindTag` (the settings tag, 6 bytes) on page-cached files of pseudo-random "
-         "bytes, against the floor of the 4096-byte window design: the same windows read in "
-         "the same order with one `pread` each and no matching. Each iteration runs both on "
-         "the same file, taking turns at going first; the ratios are those of the summed "
-         "times, medians of "
+      << "`CloneFindTag` (the settings tag, 6 bytes) with the scan the program takes on this "
+         "machine (*"
+      << ScanName(CloneScanBest())
+      << "*), on page-cached files, against the floor of the 4096-byte window design: the "
+         "same windows read in the same order with one `pread` each and no matching. The "
+         "filler is pseudo-random bytes, or machine code (rows marked *code*: the ELF files of "
+         "`/usr/bin` in name order, one after the other); *start* puts the one tag 1000 bytes "
+         "into the file, so every window is read, *end* within the last MiB. Each iteration "
+         "runs search and floor on the same file, taking turns at going first; the ratios are "
+         "those of the summed times, medians of "
       << r.Repetitions("Search/1MiB/start")
       << " repetitions. MB = 10^6 bytes; MB/s counts the file bytes the windows cover.\n\n"
-         "Reproduce: `build-bench/bench/clone_bench --benchmark_filter=Search "
+         "Reproduce: `build-bench/bench/clone_bench --benchmark_filter='Search/[0-9c]' "
          "--benchmark_repetitions=5`\n\n"
          "| file / tag | bytes read | CloneFindTag MB/s | floor (pread) MB/s | "
          "CloneFindTag / floor | goal <= 1.10 |\n"
@@ -262,52 +359,55 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
     out << "| " << f.label << " | " << static_cast<long long>(bytes) << " | "
         << Fixed(MBps(bytes, r.Counter(name, "find_s")), 0) << " | "
         << Fixed(MBps(bytes, r.Counter(name, "floor_s")), 0) << " | " << Fixed(ratio, 2) << "x | "
-        << (ratio <= 1.10 ? "met" : "missed") << " |\n";
+        << (f.filler == Filler::RandomNoK ? "(for reference)"
+            : ratio <= 1.10               ? "met"
+                                          : "missed")
+        << " |\n";
   }
   WriteSearchFindings(r, out);
-  out << "\nBeside `grep -c -F KVRkvr FILE` (GNU grep, `LC_ALL=C`; it reads the whole file "
-         "wherever the tag lies), wall time from spawn to reap. *find-tag* is a bench helper "
-         "that runs `CloneLocate` as the installer does, as a whole process linked like "
-         "`veldox-install`; grep and find-tag take turns, medians of "
+
+  out << "\nAs a whole process beside `grep -c -F KVRkvr FILE` (GNU grep, `LC_ALL=C`), wall "
+         "time from spawn to reap. *find-tag* is a bench helper that runs `CloneLocate` as "
+         "the installer does, linked like `veldox-install`; the two take turns, medians of "
       << r.Repetitions("Processes/1MiB/start")
-      << " repetitions.\n\n"
-         "Reproduce: `build-bench/bench/clone_bench --benchmark_filter='Search|Processes' "
+      << " repetitions. The two do not do the same work everywhere: grep reads the whole "
+         "file wherever the tag lies, while the search reads backwards from the end and stops "
+         "at the window that holds the tag, so with the tag in the last MiB it reads about "
+         "1 MiB of a file of any size. Only the *start* rows, where both read every byte, "
+         "compare equal work.\n\n"
+         "Reproduce: `build-bench/bench/clone_bench --benchmark_filter=Processes "
          "--benchmark_repetitions=5`\n\n"
-         "| file / tag | CloneFindTag ms (in process) | find-tag process ms | grep process ms | "
-         "grep / CloneFindTag | grep / find-tag | goal: ahead when the tag is in the last MiB |\n"
+         "| file / tag | bytes find-tag reads | bytes grep reads | find-tag ms | grep ms | "
+         "find-tag / grep | goal: find-tag ahead |\n"
          "|---|---:|---:|---:|---:|---:|---|\n";
   for (const DataFile& f : DataFiles()) {
     const std::string name = "Processes/" + f.label;
-    if (f.firstByteOnce) continue;
+    if (f.filler != Filler::Random) continue;
     if (!r.Has(name)) {
       out << "| " << f.label << " | not run: " << r.Error(name) << " | | | | | |\n";
       continue;
     }
-    const double find = r.Counter("Search/" + f.label, "find_s");
     const double grep = r.Counter(name, "grep_s");
     const double ours = r.Counter(name, "findtag_s");
-    out << "| " << f.label << " | " << Ms(find) << " | " << Ms(ours) << " | " << Ms(grep) << " | "
-        << Ratio(grep, find) << " | " << Ratio(grep, ours) << " | "
-        << (f.size - f.tagAt > kMiB      ? "-"
-            : find == 0                  ? "search not run"
-            : find < grep && ours < grep ? "met (both)"
-            : find < grep                ? "met in process, missed as a process"
-                                         : "missed")
-        << " |\n";
+    const bool equalWork = f.tagAt < kWindow;
+    out << "| " << f.label << (equalWork ? " (equal work)" : "") << " | "
+        << static_cast<long long>(r.Counter("Search/" + f.label, "bytes")) << " | " << f.size
+        << " | " << Ms(ours) << " | " << Ms(grep) << " | " << Ratio(ours, grep) << " | "
+        << (ours < grep ? "met" : "missed") << " |\n";
   }
-  bool processMissed = false;
+  bool equalMissed = false;
   for (const DataFile& f : DataFiles()) {
     const std::string name = "Processes/" + f.label;
-    if (!f.firstByteOnce && r.Has(name) && f.size - f.tagAt <= kMiB &&
+    if (f.filler == Filler::Random && f.tagAt < kWindow && r.Has(name) &&
         r.Counter(name, "findtag_s") >= r.Counter(name, "grep_s"))
-      processMissed = true;
+      equalMissed = true;
   }
-  if (processMissed) {
-    out << "\n**As a whole process find-tag is behind grep where the tag is in the last "
-           "MiB.** The search itself is ahead (first column); what is left is the start of the "
-           "process. A shared C++ runtime cost about a millisecond of it before the program "
-           "(and so find-tag, which takes the program's link options) was linked with the "
-           "runtime inside; check that link first.\n";
+  if (equalMissed) {
+    out << "\n**On equal work grep is ahead in some rows.** Reading the whole file, the search "
+           "makes one `pread` of 4096 bytes per window, as its design asks (one buffer of that "
+           "size, one read per window), where grep reads in blocks many times larger: at "
+           "large sizes the system calls, not the matching, set the pace (the floor's MB/s "
+           "above is that of the reads alone).\n";
   }
   out << "\n";
 }
@@ -321,8 +421,13 @@ int main(int argc, char** argv) {
       WriteDataFile(f);
     }
     WarmCache(f);
-    benchmark::RegisterBenchmark(("Search/" + f.label).c_str(), Search, f)->MinTime(0.3);
-    if (f.firstByteOnce) continue;
+    benchmark::RegisterBenchmark(("Search/" + f.label).c_str(), Search, f, CloneScanBest())
+        ->MinTime(0.3);
+    if (ComparesScans(f)) {
+      for (CloneScan scan : Scans())
+        benchmark::RegisterBenchmark(ScanSearch(scan, f).c_str(), Search, f, scan)->MinTime(0.3);
+    }
+    if (f.filler != Filler::Random) continue;
     benchmark::RegisterBenchmark(("Processes/" + f.label).c_str(), Processes, f)
         ->UseRealTime()
         ->MinTime(0.3);

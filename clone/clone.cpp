@@ -5,29 +5,22 @@
 #include <memory>
 #include <new>
 
+#include "clone/window_scan.h"
+
 std::uint16_t CloneError = 0;
 std::uint8_t CloneDateMode = CloneDateToday;
 
 namespace {
 
-std::uint8_t* AllocateNothrow(std::size_t size) { return new (std::nothrow) std::uint8_t[size]; }
-
-// Lowest offset k in [0, count - length] with window[k..k+length) == tag, or
-// -1. Scans for the tag's first byte and compares the rest at each hit.
-std::ptrdiff_t FindInWindow(const std::uint8_t* window, std::size_t count, const std::uint8_t* tag,
-                            std::size_t length) {
-  if (length == 0 || count < length) return -1;
-  const std::uint8_t* p = window;
-  const std::uint8_t* last = window + (count - length);  // last place a tag can begin
-  while (p <= last) {
-    const void* hit = std::memchr(p, tag[0], static_cast<std::size_t>(last - p) + 1);
-    if (hit == nullptr) return -1;
-    p = static_cast<const std::uint8_t*>(hit);
-    if (std::memcmp(p + 1, tag + 1, length - 1) == 0) return p - window;
-    ++p;
-  }
-  return -1;
+std::uint8_t* AllocateNothrow(std::size_t size) {
+  return new (std::align_val_t{CloneBufferAlignment}, std::nothrow) std::uint8_t[size];
 }
+
+struct ReleaseBuffer {
+  void operator()(std::uint8_t* buffer) const {
+    ::operator delete[](buffer, std::align_val_t{CloneBufferAlignment});
+  }
+};
 
 // Where the first window starts: size - skip - 4096, or 0 below 0, with no
 // overflow for any skip. A window that lies wholly past the end of the file
@@ -68,7 +61,7 @@ std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLen
   const std::int64_t S = kWindow - static_cast<std::int64_t>(L);
 
   std::int64_t result = 0;
-  std::unique_ptr<std::uint8_t[]> owned(CloneAllocateBuffer(CloneWindowSize));
+  std::unique_ptr<std::uint8_t[], ReleaseBuffer> owned(CloneAllocateBuffer(CloneWindowSize));
   if (!owned) {
     CloneError = CloneErrNoMemory;
     return 0;
@@ -90,7 +83,7 @@ std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLen
   // held fewer than L bytes (a skip past the end): then only what it held
   // is carried over, so no byte that is not the file's is ever matched.
   std::size_t held = n;
-  std::ptrdiff_t found = FindInWindow(buffer, held, pattern, L);
+  std::ptrdiff_t found = CloneFindInWindow(CloneScanInUse, buffer, held, pattern, L);
   while (found < 0 && start > 0) {
     const std::size_t overlap = std::min(L, held);
     std::memmove(buffer + S, buffer, overlap);
@@ -102,7 +95,7 @@ std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLen
     if (CloneError != 0) return 0;
     if (n < static_cast<std::size_t>(S)) std::memmove(buffer + n, buffer + S, overlap);
     held = n + overlap;
-    if (n > 0) found = FindInWindow(buffer, held, pattern, L);
+    if (n > 0) found = CloneFindInWindow(CloneScanInUse, buffer, held, pattern, L);
   }
   if (found >= 0) result = start + found;
   return result;

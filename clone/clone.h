@@ -27,13 +27,16 @@ constexpr std::uint16_t CloneErrShortRead = 100;
 constexpr std::uint16_t CloneErrShortWrite = 101;
 constexpr std::uint16_t CloneErrNoMemory = 203;
 constexpr std::size_t CloneWindowSize = 4096;
+constexpr std::size_t CloneBufferAlignment = 64;
 
 extern std::uint16_t CloneError;
 extern std::uint8_t CloneDateMode;  // initially CloneDateToday
 
 // Test seam: how CloneFindTag obtains its search buffer. Returns nullptr when
-// no memory is available; the buffer is released with delete[]. Defaults to
-// a nothrow new.
+// no memory is available; the buffer is released with
+// operator delete[](buffer, std::align_val_t{CloneBufferAlignment}).
+// Defaults to a nothrow new of that alignment, at which the window's scan
+// reads whole cache lines.
 using CloneBufferAllocator = std::uint8_t* (*)(std::size_t size);
 extern CloneBufferAllocator CloneAllocateBuffer;
 

@@ -1,5 +1,6 @@
 // CloneFindTag against a plain reference of the window rule, on files built
-// from the input: the position found must be the reference's, every time.
+// from the input: the position found must be the reference's, every time,
+// under each scan of a window the processor can run.
 //
 // Input: byte 0 picks the tag length (mostly short, sometimes long enough
 // that the window overlaps overlap themselves), bytes 1-2 a signed skip, then
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "clone/clone.h"
+#include "clone/window_scan.h"
 
 namespace {
 
@@ -85,21 +87,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file.empty() && pwrite(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size()))
     std::abort();
 
-  CloneFile target;
-  CloneOpen("/proc/self/fd/" + std::to_string(fd), target);
-  if (CloneError != 0) std::abort();
-  const std::int64_t found =
-      CloneFindTag(target, tag.data(), static_cast<std::uint16_t>(tagLength), skip);
-  const std::uint16_t error = CloneError;
-  CloneDateMode = CloneDateSystem;
-  CloneClose(target);
-
   const std::int64_t expected = Reference(file, tag, skip);
-  if (found != expected || error != 0) {
-    std::fprintf(stderr, "file %zu bytes, tag %zu, skip %d: found %lld error %u, expected %lld\n",
-                 file.size(), tagLength, skip, static_cast<long long>(found), error,
-                 static_cast<long long>(expected));
-    std::abort();
+  // Every scan of a window the processor can run, each forced in turn.
+  for (CloneScan scan : {CloneScan::Plain, CloneScan::Sse2, CloneScan::Avx2}) {
+    if (!CloneScanAvailable(scan)) continue;
+    CloneScanInUse = scan;
+    CloneFile target;
+    CloneOpen("/proc/self/fd/" + std::to_string(fd), target);
+    if (CloneError != 0) std::abort();
+    const std::int64_t found =
+        CloneFindTag(target, tag.data(), static_cast<std::uint16_t>(tagLength), skip);
+    const std::uint16_t error = CloneError;
+    CloneDateMode = CloneDateSystem;
+    CloneClose(target);
+    if (found != expected || error != 0) {
+      std::fprintf(
+          stderr, "scan %d: file %zu bytes, tag %zu, skip %d: found %lld error %u, expected %lld\n",
+          static_cast<int>(scan), file.size(), tagLength, skip, static_cast<long long>(found),
+          error, static_cast<long long>(expected));
+      std::abort();
+    }
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clone/clone.h"
+#include "clone/window_scan.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
@@ -82,13 +83,21 @@ const SearchCase kCases[] = {
     {"negative skip: many empty windows, border", 10000, {4000, 7742}, -100000, 4000},
 };
 
+// Under each scan of a window the processor can run, forced in turn.
 TEST(CloneFindTag, WindowRuleTable) {
-  for (const auto& c : kCases) {
-    TempDir dir;
-    std::string path = MakeFile(dir, c.Size, c.Tags);
-    EXPECT_EQ(Search(path, kTag, c.Skip), c.Expected) << c.Name;
-    EXPECT_EQ(CloneError, 0) << c.Name;
+  const CloneScan inUse = CloneScanInUse;
+  for (CloneScan scan : {CloneScan::Plain, CloneScan::Sse2, CloneScan::Avx2}) {
+    if (!CloneScanAvailable(scan)) continue;
+    CloneScanInUse = scan;
+    for (const auto& c : kCases) {
+      TempDir dir;
+      std::string path = MakeFile(dir, c.Size, c.Tags);
+      EXPECT_EQ(Search(path, kTag, c.Skip), c.Expected)
+          << c.Name << ", scan " << static_cast<int>(scan);
+      EXPECT_EQ(CloneError, 0) << c.Name;
+    }
   }
+  CloneScanInUse = inUse;
 }
 
 // Skips at the ends of their range neither overflow the window arithmetic nor
