@@ -8,11 +8,18 @@
 // byte not 0) is a prefix of, or equal to, another bound sequence.
 #include "form/command_keys.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 
+namespace {
+
+constexpr std::uint8_t kStartCtrlFold = 1;
+
+}  // namespace
+
 std::uint8_t FormLastCommand = CmdNone;
-std::uint8_t KeyCtrlFold = 1;
+std::uint8_t KeyCtrlFold = kStartCtrlFold;
 
 namespace {
 
@@ -25,11 +32,9 @@ struct KeyTableBlock {
 };
 static_assert(sizeof(KeyTableBlock) == 228, "the block is stored without padding");
 
-// Not const: it lives in initialised data and FormAddCommand changes it.
-KeyTableBlock FormKeyTableBlock = {
-    {17, 'r', 'o', 'r', 'o', 'v', 'o', 'd', ' ', 'k', 'e', 'y', 's', '-', '5', '.', '0', '4'},
-    {
-        // clang-format off
+// The table as built, also what KeyTableReset puts back.
+constexpr std::uint8_t kStartTable[FormKeyTableSize] = {
+    // clang-format off
         3, 0x00, 0x00, CmdAbandon,        // Ctrl-Break
         3, 0x00, 0x0F, CmdBackTab,        // Shift-Tab
         3, 0x00, 0x3B, CmdHelp,           // F1
@@ -82,9 +87,19 @@ KeyTableBlock FormKeyTableBlock = {
         2, 0x2B, CmdIncrement,            // '+'
         2, 0x20, CmdIncrement,            // space
         0,                                // end marker (offset 184); the rest is 0
-            // clang-format on
-    },
+    // clang-format on
 };
+
+constexpr KeyTableBlock StartBlock() {
+  KeyTableBlock block = {
+      {17, 'r', 'o', 'r', 'o', 'v', 'o', 'd', ' ', 'k', 'e', 'y', 's', '-', '5', '.', '0', '4'},
+      {}};
+  for (std::size_t i = 0; i < FormKeyTableSize; ++i) block.FormKeyTable[i] = kStartTable[i];
+  return block;
+}
+
+// Not const: it lives in initialised data and FormAddCommand changes it.
+constinit KeyTableBlock FormKeyTableBlock = StartBlock();
 
 constexpr std::uint16_t kMaxSequenceBytes = 6;  // what KeyCommandRead buffers
 
@@ -252,4 +267,10 @@ bool KeyCommandAdd(std::uint8_t* table, std::uint16_t tableSize, std::uint8_t co
 bool FormAddCommand(std::uint8_t command, std::uint8_t keyCount, std::uint16_t key1,
                     std::uint16_t key2) {
   return KeyCommandAdd(FormKeyTable, FormKeyTableSize, command, keyCount, key1, key2);
+}
+
+void KeyTableReset() {
+  std::copy_n(kStartTable, FormKeyTableSize, FormKeyTable);
+  KeyCtrlFold = kStartCtrlFold;
+  FormLastCommand = CmdNone;
 }

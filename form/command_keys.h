@@ -65,6 +65,10 @@ KeyAddOutcome KeyCommandAddOutcome(std::uint8_t* table, std::uint16_t tableSize,
                                    std::uint8_t command, std::uint8_t keyCount, std::uint16_t key1,
                                    std::uint16_t key2, std::uint16_t& clashPos);
 
+// FormKeyTable as built, KeyCtrlFold on, FormLastCommand CmdNone (part of
+// FormReset).
+void KeyTableReset();
+
 // KeyCommandAdd on FormKeyTable. Callers change bindings before running a form.
 bool FormAddCommand(std::uint8_t command, std::uint8_t keyCount, std::uint16_t key1,
                     std::uint16_t key2);

@@ -4,36 +4,80 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "form/command_keys.h"
+#include "form/field_editor.h"
 #include "form/picture.h"
 #include "screen/exit_status.h"
 #include "screen/screen.h"
 
 // ---- Module-wide settings ------------------------------------------------------
 
-std::uint16_t FormDefaultOptions = OptTrimBlanks | OptExitAtEnd | OptExitAtStart | OptInsertPushOut;
+namespace {
+
+// The start values, written once: the definitions below and FormReset take
+// them from here.
+constexpr std::uint16_t kStartOptions =
+    OptTrimBlanks | OptExitAtEnd | OptExitAtStart | OptInsertPushOut;
+constexpr std::uint8_t kStartAttr = 0x07;  // light grey on black
+constexpr char kStartPadChar = ' ';
+constexpr char kStartHiddenChar = 0x07;
+constexpr std::uint8_t kStartInsertMode = 1;
+constexpr std::uint16_t kStartBeepFrequency = 700;
+constexpr std::uint16_t kStartBeepDuration = 100;
+constexpr std::size_t kUnlimitedHeap = static_cast<std::size_t>(-1);
+static_assert(kStartOptions == 0x0268);
+
+[[noreturn]] void ExitThroughScreen(int status) { ScreenExit(status); }
+
+}  // namespace
+
+std::uint16_t FormDefaultOptions = kStartOptions;
 std::uint16_t FormDefaultOptions2 = 0;
-std::uint8_t FormDefaultPromptAttr = 0x07;
-std::uint8_t FormDefaultTextAttr = 0x07;
-std::uint8_t FormDefaultEditAttr = 0x07;
-std::uint8_t FormDefaultCtrlAttr = 0x07;
-char FormDefaultPadChar = ' ';
-char FormHiddenChar = 0x07;
-std::uint8_t FormInsertMode = 1;
+std::uint8_t FormDefaultPromptAttr = kStartAttr;
+std::uint8_t FormDefaultTextAttr = kStartAttr;
+std::uint8_t FormDefaultEditAttr = kStartAttr;
+std::uint8_t FormDefaultCtrlAttr = kStartAttr;
+char FormDefaultPadChar = kStartPadChar;
+char FormHiddenChar = kStartHiddenChar;
+std::uint8_t FormInsertMode = kStartInsertMode;
 bool FormShowCtrlChars = true;
 bool FormModeCursor = true;
 bool FormMouseEnabled = false;
 FormHelpFn FormHelpHook = nullptr;
-std::uint16_t FormBeepFrequency = 700;
-std::uint16_t FormBeepDuration = 100;
+std::uint16_t FormBeepFrequency = kStartBeepFrequency;
+std::uint16_t FormBeepDuration = kStartBeepDuration;
 KeyReader FormKeyReader = nullptr;
-std::size_t FormHeapLeft = static_cast<std::size_t>(-1);
+std::size_t FormHeapLeft = kUnlimitedHeap;
+FormExitFn FormExitRoutine = ExitThroughScreen;
 
-static_assert(OptTrimBlanks + OptExitAtEnd + OptExitAtStart + OptInsertPushOut == 0x0268);
+void FormReset() {
+  FormDefaultOptions = kStartOptions;
+  FormDefaultOptions2 = 0;
+  FormDefaultPromptAttr = kStartAttr;
+  FormDefaultTextAttr = kStartAttr;
+  FormDefaultEditAttr = kStartAttr;
+  FormDefaultCtrlAttr = kStartAttr;
+  FormDefaultPadChar = kStartPadChar;
+  FormHiddenChar = kStartHiddenChar;
+  FormInsertMode = kStartInsertMode;
+  FormShowCtrlChars = true;
+  FormModeCursor = true;
+  FormMouseEnabled = false;
+  FormHelpHook = nullptr;
+  FormBeepFrequency = kStartBeepFrequency;
+  FormBeepDuration = kStartBeepDuration;
+  FormKeyReader = nullptr;
+  FormHeapLeft = kUnlimitedHeap;
+  FormExitRoutine = ExitThroughScreen;
+  MouseEventColumn = 0;
+  MouseEventRow = 0;
+  KeyTableReset();
+  PictureSettingsReset();
+}
 
 namespace {
-
-[[noreturn]] void ExitThroughScreen(int status) { ScreenExit(status); }
 
 // Every block the module allocates is chained here and never released: fields
 // live until the program ends, and the chain keeps them reachable from a
@@ -69,8 +113,6 @@ bool HoldsNumericSymbol(std::string_view picture) {
 
 }  // namespace
 
-FormExitFn FormExitRoutine = ExitThroughScreen;
-
 // ---- Building --------------------------------------------------------------------
 
 void FormUnitInit() { FormKeyReader = WaitKeyWord; }
@@ -102,13 +144,12 @@ void FormAddTextField(EntryForm& form, std::string_view prompt, std::uint16_t pr
   FormAddField(form, templ, localPicture, localPrompt);
 }
 
-void FormAddField(EntryForm& form, FormField& templ, ShortString<255>& picture,
-                  ShortString<255>& prompt) {
-  if (form.ValidMark != FormValidMark) FormFatalError({}, 0, form);
-  if (form.FieldCount >= FormMaxFields) FormFatalError("Too many edit fields.", 1, form);
+std::optional<FormFault> FormCheckField(const EntryForm& form, FormField& templ,
+                                        ShortString<255>& picture) {
+  if (form.ValidMark != FormValidMark) return FormFault{0, {}};
+  if (form.FieldCount >= FormMaxFields) return FormFault{1, "Too many edit fields."};
 
-  const std::uint8_t passedLength = picture.Length();
-  if (passedLength == 0) picture = RepeatChar('X', templ.Width);
+  if (picture.Length() == 0) picture = RepeatChar('X', templ.Width);
   if (picture.Length() == 255) picture.SetLength(254);
   const std::uint8_t length = picture.Length();
   if (templ.Width == 0 || templ.Width >= length) templ.Width = length;
@@ -116,20 +157,16 @@ void FormAddField(EntryForm& form, FormField& templ, ShortString<255>& picture,
   // A Width of 0 survives only for an empty picture of width 0; it counts as
   // 255 columns, so such a field is always out of range.
   const int lastColumn = templ.Column + static_cast<std::uint8_t>(templ.Width - 1);
-  if (templ.Row > 750 || templ.PromptRow > 750 || templ.Column > 750 || templ.PromptColumn > 750)
-    FormFatalError("Number is out of range.", 2, form);
   const int windowHeight = form.WindowBottom - form.WindowTop + 1;
   const int windowWidth = form.WindowRight - form.WindowLeft + 1;
-  if (templ.Row > windowHeight || lastColumn > windowWidth)
-    FormFatalError("Number is out of range.", 2, form);
+  if (templ.Row > 750 || templ.PromptRow > 750 || templ.Column > 750 || templ.PromptColumn > 750 ||
+      templ.Row > windowHeight || lastColumn > windowWidth)
+    return FormFault{2, "Number is out of range."};
+  return std::nullopt;
+}
 
-  void* record = AllocateBlock(sizeof(FormField));
-  auto* pictureCopy = record ? static_cast<std::uint8_t*>(AllocateBlock(length + 1u)) : nullptr;
-  auto* buffer = pictureCopy ? static_cast<std::uint8_t*>(AllocateBlock(length + 1u)) : nullptr;
-  auto* promptCopy =
-      buffer ? static_cast<std::uint8_t*>(AllocateBlock(prompt.Length() + 1u)) : nullptr;
-  if (promptCopy == nullptr) FormFatalError("Insufficient memory", 3, form);
-
+void FormCompleteField(FormField& templ, std::string_view picture, std::string_view prompt,
+                       const FormFieldStorage& storage) {
   templ.PromptAttr = FormDefaultPromptAttr;
   templ.TextAttr = FormDefaultTextAttr;
   templ.EditAttr = FormDefaultEditAttr;
@@ -137,24 +174,42 @@ void FormAddField(EntryForm& form, FormField& templ, ShortString<255>& picture,
   templ.PadChar = FormDefaultPadChar;
   templ.Options = FormDefaultOptions;
   templ.Options2 = FormDefaultOptions2;
-
-  templ.Prompt = CopyText(promptCopy, prompt.View());
-  templ.Picture = CopyText(pictureCopy, picture.View());
-  templ.Buffer = buffer;
+  templ.Prompt = CopyText(storage.Prompt, prompt);
+  templ.Picture = CopyText(storage.Picture, picture);
+  templ.Buffer = storage.Buffer;
   templ.Buffer[0] = 0;
-  if (passedLength != 0 && HoldsNumericSymbol(picture.View())) templ.Options |= OptNumeric;
+  if (HoldsNumericSymbol(picture)) templ.Options |= OptNumeric;
+}
 
-  auto* field = new (record) FormField;
-  templ.Number = form.FieldCount;
+void FormLinkField(EntryForm& form, FormField& field) {
+  field.Number = form.FieldCount;
   ++form.FieldCount;
-  templ.Prev = form.LastField;
-  templ.Next = nullptr;
+  field.Prev = form.LastField;
+  field.Next = nullptr;
   if (form.FirstField == nullptr)
-    form.FirstField = field;
+    form.FirstField = &field;
   else
-    form.LastField->Next = field;
-  form.LastField = field;
-  *field = templ;
+    form.LastField->Next = &field;
+  form.LastField = &field;
+}
+
+void FormAddField(EntryForm& form, FormField& templ, ShortString<255>& picture,
+                  ShortString<255>& prompt) {
+  if (const std::optional<FormFault> fault = FormCheckField(form, templ, picture))
+    FormFatalError(fault->Message, fault->Code, form);
+
+  const std::uint8_t length = picture.Length();
+  void* record = AllocateBlock(sizeof(FormField));
+  auto* pictureCopy = record ? static_cast<std::uint8_t*>(AllocateBlock(length + 1u)) : nullptr;
+  auto* buffer = pictureCopy ? static_cast<std::uint8_t*>(AllocateBlock(length + 1u)) : nullptr;
+  auto* promptCopy =
+      buffer ? static_cast<std::uint8_t*>(AllocateBlock(prompt.Length() + 1u)) : nullptr;
+  if (promptCopy == nullptr) FormFatalError("Insufficient memory", 3, form);
+
+  FormCompleteField(templ, picture.View(), prompt.View(), {promptCopy, pictureCopy, buffer});
+  auto* field = new (record) FormField(templ);
+  FormLinkField(form, *field);
+  templ = *field;
 }
 
 void StringFieldConvert(FormField& field, bool store) {

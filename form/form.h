@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "form/commands.h"
@@ -148,9 +149,52 @@ void FormAddTextField(EntryForm& form, std::string_view prompt, std::uint16_t pr
 // PromptRow, PromptColumn, Row, Column, Width, HelpIndex, Validate, Convert,
 // Variable and VariableCapacity; the rest is completed here. picture and
 // prompt are the caller's working copies; the picture is adjusted in place.
-// Every failure is fatal (FormFatalError).
+// The steps: FormCheckField, then the record and its three texts are
+// allocated, FormCompleteField, FormLinkField. Every failure is fatal
+// (FormFatalError); templ is left as the field added.
 void FormAddField(EntryForm& form, FormField& templ, ShortString<255>& picture,
                   ShortString<255>& prompt);
+
+// Why a field cannot be added: the code and message FormFatalError reports.
+struct FormFault {
+  // 0 the form was not set up by FormInit (no message), 1 "Too many edit
+  // fields.", 2 "Number is out of range.", 3 "Insufficient memory".
+  std::uint8_t Code = 0;
+  std::string_view Message;  // static text
+};
+
+// The first step of FormAddField, callable on its own to validate a field
+// before building anything: completes templ.Width and picture as the field
+// will have them (an empty picture becomes Width 'X's, a 255-character one
+// loses its last character; a Width of 0 or past the picture becomes the
+// picture's length) and checks the field against form: set up, room for one
+// more field, positions at most 750, the field's row and last column inside
+// the window. Returns the fault, or nothing when the field may be added
+// (only memory can then still fail). Reports nothing and never ends the
+// program; form is not changed.
+std::optional<FormFault> FormCheckField(const EntryForm& form, FormField& templ,
+                                        ShortString<255>& picture);
+
+// Where a field's texts are kept. Pre: Prompt holds the prompt's length + 1
+// bytes, Picture and Buffer the picture's length + 1 each; they live as long
+// as the field.
+struct FormFieldStorage {
+  std::uint8_t* Prompt;
+  std::uint8_t* Picture;
+  std::uint8_t* Buffer;
+};
+
+// Completes templ as FormAddField does, into the caller's storage: the
+// module-wide defaults (attributes, PadChar, Options with OptNumeric for a
+// picture holding '.', '$' or ',', Options2), length-prefixed copies of
+// prompt and picture, an empty Buffer. Pre: FormCheckField accepted templ and
+// picture.
+void FormCompleteField(FormField& templ, std::string_view picture, std::string_view prompt,
+                       const FormFieldStorage& storage);
+
+// Numbers field after the form's last field and links it at the end of the
+// chain. Pre: field is completed and lives as long as form.
+void FormLinkField(EntryForm& form, FormField& field);
 // The Convert routine of string fields. store: Variable := Buffer, cut to
 // the variable's capacity. load: a variable longer than the picture is first
 // shortened in place to the picture's length; Buffer := the variable, laid
@@ -162,6 +206,13 @@ void FormSetEndMode(EntryForm& form, std::uint8_t mode);
 void FormBeep();
 void FormToScreen(const EntryForm& form, int& row, int& column);
 [[noreturn]] void FormFatalError(std::string_view message, std::uint8_t code, EntryForm& form);
+
+// Puts every module-wide setting above, FormExitRoutine, the form key table,
+// KeyCtrlFold, FormLastCommand, the picture settings and the last mouse
+// event back to the values the program starts with (FormKeyReader too: call
+// FormUnitInit after it). For tests and fuzzers, which run many forms in one
+// process.
+void FormReset();
 
 // How the program ends after a fatal error: by default the terminal is
 // restored and the process exits with ExitFormFault. Tests may install another

@@ -12,16 +12,31 @@
 
 #include "form/options.h"
 
-ShortString<5> PictureCurrency = "$";
+namespace {
+
+constexpr std::string_view kStartCurrency = "$";
+constexpr char kStartDecimalChar = '.';
+constexpr char kStartCommaChar = ',';
+const std::bitset<256> kEveryChar = std::bitset<256>().set();
+
+}  // namespace
+
+ShortString<5> PictureCurrency = kStartCurrency;
 ShortString<5> PictureCurrencyAfter;
-char PictureDecimalChar = '.';
-char PictureCommaChar = ',';
-std::bitset<256> PictureUserSets[8] = {
-    std::bitset<256>().set(), std::bitset<256>().set(), std::bitset<256>().set(),
-    std::bitset<256>().set(), std::bitset<256>().set(), std::bitset<256>().set(),
-    std::bitset<256>().set(), std::bitset<256>().set(),
-};
+char PictureDecimalChar = kStartDecimalChar;
+char PictureCommaChar = kStartCommaChar;
+std::bitset<256> PictureUserSets[8] = {kEveryChar, kEveryChar, kEveryChar, kEveryChar,
+                                       kEveryChar, kEveryChar, kEveryChar, kEveryChar};
 std::uint8_t PictureUserCase[8] = {};
+
+void PictureSettingsReset() {
+  PictureCurrency = kStartCurrency;
+  PictureCurrencyAfter = "";
+  PictureDecimalChar = kStartDecimalChar;
+  PictureCommaChar = kStartCommaChar;
+  for (auto& set : PictureUserSets) set = kEveryChar;
+  for (auto& rule : PictureUserCase) rule = 0;
+}
 
 namespace {
 

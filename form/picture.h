@@ -55,3 +55,6 @@ extern char PictureDecimalChar;
 extern char PictureCommaChar;
 extern std::bitset<256> PictureUserSets[8];
 extern std::uint8_t PictureUserCase[8];
+
+// The settings above back to their start values (part of FormReset).
+void PictureSettingsReset();

@@ -10,8 +10,9 @@
 // CmdAbandon and in a read-only form, the returned command may leave the
 // field, and BreakCheck, the cursor shape and a fixed insert mode are back.
 //
-// The field records live in reused storage, completed as FormAddField would,
-// because the form module never releases what it allocates.
+// The field records live in reused storage, checked and completed by the
+// form module's own steps of FormAddField (all but the allocation), because
+// the module never releases what it allocates.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -129,35 +130,28 @@ void SetText(std::uint8_t* s, std::string_view text) {
   std::memcpy(s + 1, text.data(), text.size());
 }
 
-// Completes the record as FormAddField does for a string field.
-FormField& Lay(FieldStorage& st, std::string_view picture, std::uint8_t w, int row, int column,
-               std::uint16_t options, std::uint16_t options2, std::uint16_t number) {
+// Adds a string field to the form in st as FormAddField does; null when
+// FormCheckField refuses it.
+FormField* Lay(FieldStorage& st, std::string_view picture, std::uint8_t w, int row, int column,
+               std::uint16_t options, std::uint16_t options2) {
   st.record = FormField{};
   FormField& f = st.record;
-  SetText(st.prompt, "P:");
-  SetText(st.picture, picture);
-  st.buffer[0] = 0;
   st.variable[0] = 0;
-  f.Prompt = st.prompt;
-  f.Picture = st.picture;
-  f.Buffer = st.buffer;
   f.Variable = st.variable;
   f.VariableCapacity = 255;
-  f.Width = (w == 0 || w >= picture.size()) ? static_cast<std::uint8_t>(picture.size()) : w;
+  f.Convert = StringFieldConvert;
+  f.Width = w;
   f.Row = static_cast<std::uint16_t>(row);
   f.Column = static_cast<std::uint16_t>(column);
   f.PromptRow = static_cast<std::uint16_t>(row);
   f.PromptColumn = 1;
-  f.Options = options;
-  if (picture.find_first_of(".$,") != std::string_view::npos) f.Options |= OptNumeric;
-  f.Options2 = options2;
-  f.Number = number;
-  f.Convert = StringFieldConvert;
-  f.EditAttr = 0x70;
-  f.TextAttr = 0x70;
-  f.CtrlAttr = 0x07;
-  f.PadChar = ' ';
-  return f;
+  ShortString<255> checked(picture);
+  if (FormCheckField(form, f, checked)) return nullptr;
+  FormDefaultOptions = options;
+  FormDefaultOptions2 = options2;
+  FormCompleteField(f, checked.View(), "P:", {st.prompt, st.picture, st.buffer});
+  FormLinkField(form, f);
+  return &f;
 }
 
 // F and E as the editor derives them, and which positions it may stop on.
@@ -184,13 +178,8 @@ void Derive(std::string_view picture) {
 }
 
 void ResetModule() {
-  FormUnitInit();
+  FormReset();
   FormKeyReader = Reader;
-  FormInsertMode = 1;
-  FormModeCursor = true;
-  FormMouseEnabled = false;
-  FormHelpHook = nullptr;
-  MouseEventColumn = MouseEventRow = 0;
   BreakCheck = true;
   KeyboardStatus = 0;
 }
@@ -226,15 +215,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     form.LeftDelimiter = '[';
     form.RightDelimiter = ']';
   }
-  FormField& f = Lay(edited, picture, w, kRow, column, options, options2, 0);
-  if (f.Column + f.Width - 1 > ScreenColumns) return 0;  // FormAddField refuses it
+  const std::uint16_t startOptions = FormDefaultOptions;
+  FormSetEditAttr(0x70);
+  FormSetTextAttr(0x70);
+  FormField* laid = Lay(edited, picture, w, kRow, column, options, options2);
+  if (laid == nullptr) return 0;  // past the screen's right edge
+  FormField& f = *laid;
   if (flags & 128) f.Validate = Validate;
-  FormField& o = Lay(other, "XXXX", 0, kRow + 2, 10, 0x0268, 0, 1);
-  form.FirstField = &f;
-  form.LastField = &o;
-  f.Next = &o;
-  o.Prev = &f;
-  form.FieldCount = 2;
+  Check(Lay(other, "XXXX", 0, kRow + 2, 10, startOptions, 0) != nullptr);
   form.CurrentNumber = 0;
 
   std::string value;

@@ -9,9 +9,10 @@
 // is written past it, the current field is an enterable field of the form,
 // and every command is a known one.
 //
-// The field records are laid out here in reused storage, exactly as
-// FormAddField completes them, because the form module never releases what
-// it allocates and a fuzz run builds millions of forms.
+// The field records live in reused storage, checked, completed and linked by
+// the form module's own steps of FormAddField (all but the allocation),
+// because the module never releases what it allocates and a fuzz run builds
+// millions of forms.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -154,34 +155,26 @@ void BuildForm(Input& in) {
     t = FormField{};
 
     const int length = 1 + in.Byte() % 60;
-    s.picture[0] = static_cast<std::uint8_t>(length);
+    ShortString<255> picture;
     for (int k = 1; k <= length; ++k)
-      s.picture[k] = kPictureChars[in.Byte() % kPictureChars.size()];
-    const std::string_view picture(reinterpret_cast<const char*>(s.picture + 1), length);
+      picture.Append(std::string_view(&kPictureChars[in.Byte() % kPictureChars.size()], 1));
     int w = in.Byte() % (length + 1);
     if (w == 0 || w >= length) w = length;
     w = std::min(w, width);
 
-    t.Number = static_cast<std::uint16_t>(i);
-    t.Prompt = s.prompt;
-    s.prompt[0] = in.Byte() % 9;
-    std::fill_n(s.prompt + 1, 8, 'p');
+    const std::string_view prompt = std::string_view("pppppppp").substr(0, in.Byte() % 9);
     t.PromptRow = in.Byte() % 30;
     t.PromptColumn = in.Byte() % 90;
-    t.Picture = s.picture;
     t.Row = static_cast<std::uint16_t>(in.Byte() % (height + 1));
     t.Column = static_cast<std::uint16_t>(in.Byte() % (width - w + 2));
     t.Width = static_cast<std::uint8_t>(w);
-    t.PromptAttr = 0x07;
-    t.TextAttr = in.Byte();
-    t.EditAttr = in.Byte();
-    t.CtrlAttr = (in.Byte() & 1) ? t.EditAttr : 0x07;
-    t.PadChar = " ._*"[in.Byte() % 4];
-    t.Options = static_cast<std::uint16_t>(in.Byte() | in.Byte() << 8);
-    if (picture.find_first_of(".$,") != std::string_view::npos) t.Options |= OptNumeric;
-    t.Options2 = static_cast<std::uint16_t>(in.Byte() | in.Byte() << 8);
-    t.Buffer = s.buffer;
-    s.buffer[0] = 0;
+    // The defaults each field takes, drawn per field.
+    FormDefaultTextAttr = in.Byte();
+    FormDefaultEditAttr = in.Byte();
+    FormDefaultCtrlAttr = (in.Byte() & 1) ? FormDefaultEditAttr : 0x07;
+    FormDefaultPadChar = " ._*"[in.Byte() % 4];
+    FormDefaultOptions = static_cast<std::uint16_t>(in.Byte() | in.Byte() << 8);
+    FormDefaultOptions2 = static_cast<std::uint16_t>(in.Byte() | in.Byte() << 8);
 
     const std::uint8_t kind = in.Byte();
     if ((kind & 7) == 0) {  // an on/off field
@@ -199,14 +192,10 @@ void BuildForm(Input& in) {
       std::fill_n(s.variable + 1 + s.capacity, kCanaryBytes, kCanary);
     }
 
-    t.Prev = form.LastField;
-    if (form.FirstField == nullptr) {
-      form.FirstField = &t;
-    } else {
-      form.LastField->Next = &t;
-    }
-    form.LastField = &t;
-    ++form.FieldCount;
+    // Built inside the window and the position limits: the check accepts.
+    Check(!FormCheckField(form, t, picture));
+    FormCompleteField(t, picture.View(), prompt, {s.prompt, s.picture, s.buffer});
+    FormLinkField(form, t);
   }
 }
 

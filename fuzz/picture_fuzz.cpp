@@ -73,8 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TrimBlanks(same.Ref());
   Check(same.Length() == 0 || (same.At(1) != ' ' && same.At(same.Length()) != ' '));
 
-  PictureCurrency = "$";
-  PictureCurrencyAfter = "";
-  PictureDecimalChar = '.';
+  PictureSettingsReset();
   return 0;
 }

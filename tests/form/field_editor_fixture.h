@@ -17,6 +17,7 @@
 #include "screen/headless.h"
 #include "screen/key_words.h"
 #include "screen/screen.h"
+#include "tests/support/form_fixture.h"
 
 namespace editor_test {
 
@@ -52,7 +53,7 @@ struct Outcome {
   std::size_t keysLeft = 0;
 };
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public FormModuleTest {
  protected:
   static constexpr int kRow = 3;
   static constexpr int kColumn = 6;
@@ -63,19 +64,10 @@ class EditorTest : public ::testing::Test {
   }
   void TearDown() override { ResetModule(); }
 
+  // Also between the cases of a table: the form module, and the screen's
+  // BreakCheck and keyboard status, which the editor changes.
   static void ResetModule() {
-    FormUnitInit();
-    FormDefaultOptions = 0x0268;
-    FormDefaultOptions2 = 0;
-    FormDefaultEditAttr = 0x07;
-    FormDefaultCtrlAttr = 0x07;
-    FormDefaultPadChar = ' ';
-    FormInsertMode = 1;
-    FormModeCursor = true;
-    FormMouseEnabled = false;
-    FormHelpHook = nullptr;
-    FormShowCtrlChars = true;
-    MouseEventColumn = MouseEventRow = 0;
+    ResetFormModule();
     BreakCheck = true;
     KeyboardStatus = 0;
   }
@@ -83,7 +75,7 @@ class EditorTest : public ::testing::Test {
   // Adds a field at (kRow, kColumn) with the given options over variable and
   // loads its Buffer from value as the run loop does.
   FormField& Add(std::string_view picture, std::uint8_t width, std::string_view value,
-                 std::uint16_t options = 0x0268, std::uint16_t options2 = 0) {
+                 std::uint16_t options = kStartOptions, std::uint16_t options2 = 0) {
     FormDefaultOptions = options;
     FormDefaultOptions2 = options2;
     variable.Assign(value);
@@ -94,7 +86,7 @@ class EditorTest : public ::testing::Test {
   }
 
   // The installer's field: 70 'X', Width 70.
-  FormField& AddWide(std::string_view value, std::uint16_t options = 0x0268,
+  FormField& AddWide(std::string_view value, std::uint16_t options = kStartOptions,
                      std::uint16_t options2 = 0) {
     return Add("", 70, value, options, options2);
   }

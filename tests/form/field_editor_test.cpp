@@ -12,7 +12,7 @@ using namespace editor_test;
 
 namespace {
 
-constexpr std::uint16_t kDefault = 0x0268;
+constexpr std::uint16_t kDefault = kStartOptions;
 
 struct Case {
   const char* name;

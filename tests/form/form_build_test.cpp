@@ -2,15 +2,22 @@
 // errors, and StringFieldConvert.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "form/command_keys.h"
+#include "form/field_editor.h"
 #include "form/form.h"
+#include "form/picture.h"
 #include "screen/headless.h"
+#include "screen/key_words.h"
 #include "screen/screen.h"
+#include "tests/support/form_fixture.h"
 
 namespace {
 
@@ -31,20 +38,15 @@ struct Reported {
   }
 };
 
-class FormBuildTest : public ::testing::Test {
+class FormBuildTest : public FormModuleTest {
  protected:
   void SetUp() override {
     Reset();
     FormInit(form);
   }
-  void TearDown() override { Reset(); }
+  // Also between the cases of a table.
   static void Reset() {
-    FormDefaultOptions = 0x0268;
-    FormDefaultOptions2 = 0;
-    FormDefaultTextAttr = 0x07;
-    FormDefaultEditAttr = 0x07;
-    FormExitRoutine = savedExit;
-    FormHeapLeft = static_cast<std::size_t>(-1);
+    ResetFormModule();
     Reported::calls.clear();
   }
 
@@ -54,7 +56,6 @@ class FormBuildTest : public ::testing::Test {
     return *form.LastField;
   }
 
-  static inline const FormExitFn savedExit = FormExitRoutine;
   HeadlessScreen screen;
   EntryForm form;
   ShortString<255> variable;
@@ -121,8 +122,8 @@ TEST_F(FormBuildTest, PictureAndWidth) {
 
 TEST_F(FormBuildTest, NumericPictures) {
   for (const char* picture : {"99.99", "$999", "9,999"})
-    EXPECT_EQ(Add(picture, 0).Options, 0x0268 | OptNumeric) << picture;
-  EXPECT_EQ(Add("XXXX", 0).Options, 0x0268);
+    EXPECT_EQ(Add(picture, 0).Options, kStartOptions | OptNumeric) << picture;
+  EXPECT_EQ(Add("XXXX", 0).Options, kStartOptions);
 }
 
 TEST_F(FormBuildTest, TextAttrChangesOnlyLaterFields) {
@@ -322,6 +323,91 @@ TEST_F(FormBuildTest, FatalErrorsExitTheProcess) {
         },
         ::testing::ExitedWithCode(1), expected);
   }
+}
+
+// The check on its own: the faults FormAddField would end the program with
+// come back as values, nothing is reported, nothing is built.
+TEST_F(FormBuildTest, CheckingAFieldReturnsItsFaultWithoutReportingOrEnding) {
+  struct Case {
+    const char* name;
+    std::function<void(EntryForm&, FormField&)> setup;
+    std::string picture;
+    int code;  // -1: accepted
+    std::string pictureAfter;
+    int widthAfter;
+  };
+  const Case cases[] = {
+      {"accepted, Width cut to the picture", [](EntryForm&, FormField& t) { t.Width = 9; }, "XXX",
+       -1, "XXX", 3},
+      {"empty picture: Width 'X's", [](EntryForm&, FormField& t) { t.Width = 5; }, "", -1, "XXXXX",
+       5},
+      {"255 characters lose the last", [](EntryForm&, FormField& t) { t.Width = 10; },
+       std::string(255, 'X'), -1, std::string(254, 'X'), 10},
+      {"form never set up", [](EntryForm& f, FormField&) { f.ValidMark = 0; }, "X", 0, "X", 0},
+      {"no room for another field", [](EntryForm& f, FormField&) { f.FieldCount = FormMaxFields; },
+       "X", 1, "X", 0},
+      {"prompt column past 750", [](EntryForm&, FormField& t) { t.PromptColumn = 751; }, "X", 2,
+       "X", 1},
+      {"last column past the window", [](EntryForm&, FormField& t) { t.Column = 80; }, "XX", 2,
+       "XX", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    FormExitRoutine = ThrowingExit;
+    FormInit(form);
+    form.MessageHook = Reported::Hook;
+    FormField templ;
+    templ.Row = 1;
+    templ.Column = 1;
+    c.setup(form, templ);
+    const EntryForm before = form;
+    ShortString<255> picture(c.picture);
+    const std::optional<FormFault> fault = FormCheckField(form, templ, picture);
+    ASSERT_EQ(fault.has_value(), c.code >= 0);
+    if (fault) {
+      EXPECT_EQ(fault->Code, c.code);
+      EXPECT_EQ(fault->Message.empty(), c.code == 0);
+    }
+    EXPECT_EQ(picture.View(), c.pictureAfter);
+    EXPECT_EQ(templ.Width, c.widthAfter);
+    EXPECT_TRUE(Reported::calls.empty());
+    EXPECT_TRUE(screen->Tones().empty());
+    EXPECT_EQ(form.FieldCount, before.FieldCount);
+    EXPECT_EQ(form.FirstField, nullptr);
+  }
+}
+
+TEST_F(FormBuildTest, ResetPutsTheModuleBackAsTheProgramStarts) {
+  const std::vector<std::uint8_t> table(FormKeyTable, FormKeyTable + FormKeyTableSize);
+  FormDefaultOptions = OptRequired;
+  FormDefaultPadChar = '_';
+  FormInsertMode = 0;
+  FormMouseEnabled = true;
+  FormHeapLeft = 10;
+  FormExitRoutine = ThrowingExit;
+  ASSERT_TRUE(FormAddCommand(CmdAccept, 1, KeyF9, 0));
+  KeyCtrlFold = 0;
+  FormLastCommand = CmdAccept;
+  PictureCurrency = "EUR";
+  PictureDecimalChar = ',';
+  PictureUserSets[2].reset();
+  MouseEventColumn = 7;
+
+  FormReset();
+  EXPECT_EQ(FormDefaultOptions, 0x0268);
+  EXPECT_EQ(FormDefaultPadChar, ' ');
+  EXPECT_EQ(FormInsertMode, 1);
+  EXPECT_FALSE(FormMouseEnabled);
+  EXPECT_EQ(FormHeapLeft, static_cast<std::size_t>(-1));
+  EXPECT_NE(FormExitRoutine, ThrowingExit);
+  EXPECT_TRUE(std::equal(table.begin(), table.end(), FormKeyTable));
+  EXPECT_EQ(KeyCtrlFold, 1);
+  EXPECT_EQ(FormLastCommand, CmdNone);
+  EXPECT_EQ(PictureCurrency.View(), "$");
+  EXPECT_EQ(PictureDecimalChar, '.');
+  EXPECT_TRUE(PictureUserSets[2].all());
+  EXPECT_EQ(MouseEventColumn, 0);
 }
 
 // ---- StringFieldConvert -------------------------------------------------------------

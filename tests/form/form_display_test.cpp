@@ -12,6 +12,7 @@
 #include "form/picture.h"
 #include "screen/headless.h"
 #include "screen/screen.h"
+#include "tests/support/form_fixture.h"
 
 namespace {
 
@@ -26,17 +27,8 @@ std::vector<int> Attrs(int row, int column, int count) {
   return attrs;
 }
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public FormModuleTest {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    FormDefaultOptions = 0x0268;
-    FormDefaultTextAttr = 0x07;
-    FormDefaultEditAttr = 0x07;
-    FormShowCtrlChars = true;
-    FormHiddenChar = 0x07;
-  }
   // Draws text as the field editor does: from offset 0, Width = its length.
   static void Draw(std::string_view text, std::string_view picture, char pad, std::uint16_t options,
                    std::uint8_t attr = 0x70, std::uint8_t ctrlAttr = 0x07) {

@@ -18,6 +18,7 @@
 #include "screen/headless.h"
 #include "screen/key_words.h"
 #include "screen/screen.h"
+#include "tests/support/form_fixture.h"
 
 namespace {
 
@@ -50,24 +51,13 @@ void FlagConvert(FormField& field, bool store) {
   if (!store) field.BufferRef().Assign(std::string(field.PictureLength(), ' '));
 }
 
-class FormRunTest : public ::testing::Test {
+class FormRunTest : public FormModuleTest {
  protected:
   void SetUp() override {
-    std::copy_n(FormKeyTable, FormKeyTableSize, savedKeys_.begin());
-    FormUnitInit();
-    FormDefaultOptions = 0x0268;
-    FormDefaultOptions2 = 0;
-    FormInsertMode = 1;
-    FormMouseEnabled = false;
-    MouseEventColumn = MouseEventRow = 0;
+    FormModuleTest::SetUp();
     gLeft.clear();
     gClicks.clear();
     NewForm();
-  }
-  void TearDown() override {
-    std::copy_n(savedKeys_.begin(), FormKeyTableSize, FormKeyTable);
-    FormMouseEnabled = false;
-    FormUnitInit();
   }
 
   // A fresh empty form that records visits and messages, with nothing
@@ -118,7 +108,6 @@ class FormRunTest : public ::testing::Test {
   HeadlessScreen screen_;
   EntryForm form_;
   std::array<ShortString<20>, 8> vars_{};
-  std::array<std::uint8_t, FormKeyTableSize> savedKeys_{};
 };
 
 using Visits = std::vector<std::uint16_t>;

@@ -15,14 +15,7 @@ std::string Byte(std::uint8_t c) { return std::string(1, static_cast<char>(c)); 
 // Restores the module-wide picture settings a test changes.
 class PictureSettingsTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    PictureCurrency = "$";
-    PictureCurrencyAfter = "";
-    PictureDecimalChar = '.';
-    PictureCommaChar = ',';
-    for (auto& set : PictureUserSets) set.set();
-    for (auto& rule : PictureUserCase) rule = 0;
-  }
+  void TearDown() override { PictureSettingsReset(); }
 };
 
 TEST(PictureMap, MarksTemplatePositionsOnly) {
