@@ -65,7 +65,9 @@ std::string TrimRight(std::string s) {
 struct Installer {
   TmuxSession tmux;
   explicit Installer(const Target& target, const std::vector<std::string>& args = {"veldox.exe"})
-      : tmux(InstallerCommand(args), Options(target)) {
+      : Installer(args, Options(target)) {}
+  Installer(const std::vector<std::string>& args, const TmuxOptions& options)
+      : tmux(InstallerCommand(args), options) {
     ready = tmux.WaitForText("Temporary path to extract files:", InstallerTimeout(kWait));
     tmux.WaitStable();
   }
@@ -83,6 +85,15 @@ struct Installer {
   void Text(const std::string& text) {
     tmux.SendText(text);
     tmux.WaitStable();
+  }
+  // Bytes as the terminal sends them (mouse reports).
+  void Bytes(const std::string& bytes) {
+    tmux.SendBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    tmux.WaitStable();
+  }
+  bool CursorAt(int column, int row) {
+    return tmux.WaitFor([&] { return tmux.CursorRow() == row && tmux.CursorColumn() == column; },
+                        InstallerTimeout(kWait));
   }
   bool Ended() { return tmux.WaitExit(InstallerTimeout(kWait)) && tmux.ExitStatus() == 0; }
   // Screen checks in the middle of a run wait for the program to catch up.
@@ -378,6 +389,143 @@ TEST(InstallerForm, BytesBeyondEachLengthAreKept) {
   EXPECT_EQ(after, expected);
   EXPECT_EQ(after[SlotOf(List) + 14], 'E');   // the dropped character stays in the slot
   EXPECT_EQ(after[SlotOf(List) + 15], 0xEE);  // and the old tail behind it
+}
+
+// ---- The mouse ------------------------------------------------------------------
+// tmux hands the pane's input on as it comes, so the tests send the bytes a
+// terminal sends for the mouse once the program has asked for its reports:
+// CSI < button ; column ; row, then M for a press and m for a release.
+
+std::string MouseReport(int button, int column, int row, bool press = true) {
+  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" +
+         std::to_string(row) + (press ? "M" : "m");
+}
+std::string Click(int column, int row) {
+  return MouseReport(0, column, row) + MouseReport(0, column, row, false);
+}
+constexpr int kWheelUp = 64, kWheelDown = 65;
+
+// The pane's mouse modes as tmux keeps them for it.
+std::string MouseModes(TmuxSession& t) {
+  std::string s = t.Tmux({"display", "-p",
+                          "standard=#{mouse_standard_flag} sgr=#{mouse_sgr_flag} "
+                          "button=#{mouse_button_flag} all=#{mouse_all_flag}"});
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+const std::string kMouseOn = "standard=1 sgr=1 button=0 all=0";
+const std::string kMouseOff = "standard=0 sgr=0 button=0 all=0";
+
+TEST(InstallerFormMouse, AClickOnAPromptOrOnAFieldsTextMovesThereAndTheModesEndWithTheRun) {
+  Target target;
+  Installer run(target);
+  ASSERT_TRUE(run.ready);
+  EXPECT_EQ(MouseModes(run.tmux), kMouseOn) << "button reports in the SGR encoding, no motion";
+  run.Bytes(Click(5, 13));  // the fifth prompt, "Command to extract ZOO:"
+  EXPECT_TRUE(run.CursorAt(11, 14));
+  run.Keys({"Up"});
+  EXPECT_TRUE(run.CursorAt(11, 12));
+  run.Bytes(Click(60, 14));  // its text, past the end of the setting
+  EXPECT_TRUE(run.CursorAt(11, 14));
+  run.Keys({"Down"});
+  EXPECT_TRUE(run.CursorAt(11, 16));
+  run.Bytes(Click(24, 13));  // just past the prompt's end: nothing
+  run.Bytes(Click(23, 13));  // its last character
+  EXPECT_TRUE(run.CursorAt(11, 14));
+  run.Keys({"Escape"});
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(MouseModes(run.tmux), kMouseOff);
+}
+
+TEST(InstallerFormMouse, AnEditLeftByAClickIsStoredOnAccept) {
+  Target target;
+  Installer run(target);
+  ASSERT_TRUE(run.ready);
+  run.Bytes(Click(30, 14));  // the ZOO command's text: its start
+  EXPECT_TRUE(run.CursorAt(11, 14));
+  run.Text("X");
+  run.Bytes(Click(2, 7));  // the ARC prompt: the ZOO edit goes to its member
+  EXPECT_TRUE(run.CursorAt(11, 8));
+  run.Text("Y");
+  run.Keys({"C-j"});
+  ASSERT_TRUE(run.Ended());
+  auto expected = WithMember(target.before, Zoo, "X" + MemberValue(target.before, Zoo));
+  expected = WithMember(expected, Arc, "Y" + MemberValue(target.before, Arc));
+  EXPECT_EQ(target.Bytes(), expected);
+}
+
+TEST(InstallerFormMouse, TheWheelMovesOneFieldPerNotchAndWrapsAsUpAndDownDo) {
+  Target target;
+  Installer run(target);
+  ASSERT_TRUE(run.ready);
+  const std::pair<int, int> notches[] = {{kWheelDown, 8}, {kWheelDown, 10}, {kWheelUp, 8},
+                                         {kWheelUp, 6},   {kWheelUp, 20},   {kWheelDown, 6}};
+  for (auto [button, row] : notches) {
+    run.Bytes(MouseReport(button, 40, 3));
+    EXPECT_TRUE(run.CursorAt(11, row)) << "wheel " << button << " to row " << row;
+  }
+  run.Keys({"Escape"});
+  ASSERT_TRUE(run.Ended());
+}
+
+// Aimed at the fifth field's text unless said: none of these moves, and
+// none of their bytes is typed.
+TEST(InstallerFormMouse, OtherButtonsModifiersReleasesAndClicksOffTheFieldsDoNothing) {
+  Target target;
+  Installer run(target);
+  ASSERT_TRUE(run.ready);
+  const std::pair<const char*, std::string> reports[] = {
+      {"a click on row 22", Click(30, 22)},
+      {"a click on the title", Click(5, 2)},
+      {"a click on an instruction line", Click(60, 3)},
+      {"a click left of a field's text", Click(10, 14)},
+      {"a click past column 80", Click(81, 14)},
+      {"column 296 (40 in a byte)", Click(296, 14)},
+      {"row 270 (14 in a byte)", Click(30, 270)},
+      {"the right button", MouseReport(2, 30, 14) + MouseReport(2, 30, 14, false)},
+      {"the middle button", MouseReport(1, 30, 14) + MouseReport(1, 30, 14, false)},
+      {"Shift", MouseReport(4, 30, 14)},
+      {"Alt", MouseReport(8, 30, 14)},
+      {"Ctrl", MouseReport(16, 30, 14)},
+      {"a release alone", MouseReport(0, 30, 14, false)},
+      {"a drag", MouseReport(32, 30, 14)},
+      {"the horizontal wheel", MouseReport(66, 30, 14)},
+      {"an X10 click", std::string("\x1b[M ") + char(32 + 30) + char(32 + 14)},
+  };
+  for (const auto& [what, bytes] : reports) {
+    run.Bytes(bytes);
+    EXPECT_TRUE(run.CursorAt(11, 6)) << what;
+  }
+  run.Text("Q");
+  EXPECT_TRUE(run.LineBecomes(6, std::string(10, ' ') + "Q" + MemberValue(target.before, List)));
+  run.Keys({"Escape"});
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(target.Bytes(), target.before);
+}
+
+TEST(InstallerFormMouse, NoReportsAreAskedForWithVeldoxMouse0OrWhereTheTerminalHasNone) {
+  struct Case {
+    const char* name;
+    std::string term;
+    std::vector<std::string> env;
+  };
+  for (const Case& c : {Case{"VELDOX_MOUSE=0", "tmux-256color", {"VELDOX_MOUSE=0"}},
+                        Case{"vt220", "vt220", {}}, Case{"the Linux console", "linux", {}}}) {
+    SCOPED_TRACE(c.name);
+    Target target;
+    TmuxOptions o = Installer::Options(target);
+    o.Term = c.term;
+    o.Env = c.env;
+    Installer run({"veldox.exe"}, o);
+    ASSERT_TRUE(run.ready);
+    EXPECT_EQ(MouseModes(run.tmux), kMouseOff);
+    run.Bytes(Click(5, 13));  // as a terminal that sends reports unasked would
+    run.Text("Q");
+    EXPECT_TRUE(run.LineBecomes(6, std::string(10, ' ') + "Q" + MemberValue(target.before, List)));
+    EXPECT_TRUE(run.CursorAt(12, 6));
+    run.Keys({"Escape"});
+    ASSERT_TRUE(run.Ended());
+  }
 }
 
 }  // namespace

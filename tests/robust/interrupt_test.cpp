@@ -209,6 +209,9 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
     t.WaitStable();
   }
   ASSERT_NE(PaneTermios(t), termiosBefore) << "the form runs with the terminal in raw mode";
+  // Button reports in the SGR encoding (any, button, standard, all, SGR,
+  // UTF-8): on while the form runs, so that their restore below is checked.
+  ASSERT_NE(PaneModes(t).find("mouse=101010"), std::string::npos) << PaneModes(t);
   ASSERT_FALSE(t.Dead());
 
   if (GetParam().MidOutput) {
