@@ -168,6 +168,8 @@ def setting_words(module, settings):
     values that are not strings (YAML turns 0123 into 83 and yes into true,
     so a number or boolean is a quoting mistake, not a value).
     """
+    if not settings:
+        module.fail_json(msg="settings: no setting given", targets=[])
     words = []
     for name, value in settings.items():
         name = to_text(name)
