@@ -70,13 +70,16 @@ fuzz-smoke:
 
 # The end-to-end tests (label e2e) start the program under valgrind (see
 # tests/support/run_installer.h); its reports with errors are shown on failure.
+# The reports go to a folder of their own under /tmp, writable by all: some
+# tests run the program as the user nobody, who may not reach the build folder.
 memcheck: build-all
 	@tools/install-deps.sh memcheck
-	@# Writable by all: some tests run the program as the user nobody.
-	@rm -rf $(BUILD)/memcheck && mkdir -p -m 1777 $(BUILD)/memcheck
-	VELDOX_MEMCHECK=1 VELDOX_MEMCHECK_LOGS=$(abspath $(BUILD))/memcheck \
-	  ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -L e2e -j $(JOBS) \
-	  || { grep -l 'ERROR SUMMARY: [1-9]' $(BUILD)/memcheck/*.log 2>/dev/null | xargs -r cat; exit 1; }
+	@logs=$$(mktemp -d /tmp/veldox-memcheck.XXXXXX) && chmod 1777 "$$logs" && \
+	  VELDOX_MEMCHECK=1 VELDOX_MEMCHECK_LOGS="$$logs" \
+	  ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -L e2e -j $(JOBS); \
+	  status=$$?; \
+	  [ $$status = 0 ] || grep -l 'ERROR SUMMARY: [1-9]' "$$logs"/*.log 2>/dev/null | xargs -r cat; \
+	  rm -rf "$$logs"; exit $$status
 
 bench:
 	@tools/install-deps.sh build bench

@@ -50,10 +50,19 @@ std::string Drain(int fd) {
 
 // Runs the installer on target, stdin from /dev/null, stdout and stderr to
 // pipes. The output is small enough to wait in the pipes until the end.
+// As nobody the program runs from a copy of its own, which that user can
+// reach wherever the checkout lies.
 InstallerRun RunOn(const std::string& target, bool asNobody) {
+  static TempDir programDir;
+  static std::string copyProblem;
+  static const std::string copy = CopyForNobody(kInstallerPath, programDir.Path(), &copyProblem);
+  if (asNobody && copy.empty()) {
+    ADD_FAILURE() << copyProblem;
+    return {};
+  }
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
-  std::vector<std::string> argv = InstallerCommand({target});
+  std::vector<std::string> argv = InstallerCommand({target}, asNobody ? copy : kInstallerPath);
   InstallerRun run;
   run.Result = RunInChild(
       [&] {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 ChildResult RunInChild(const std::function<int()>& body, std::chrono::milliseconds limit,
@@ -37,6 +38,31 @@ ChildResult RunInChild(const std::function<int()>& body, std::chrono::millisecon
   result.Exited = WIFEXITED(status);
   result.Status = result.Exited ? WEXITSTATUS(status) : WTERMSIG(status);
   return result;
+}
+
+std::string CopyForNobody(const std::string& file, const std::string& folder, std::string* why) {
+  namespace fs = std::filesystem;
+  const std::string copy = folder + "/" + fs::path(file).filename().string();
+  std::error_code ec;
+  fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
+  if (!ec)
+    fs::permissions(copy,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+  if (ec) {
+    *why = "cannot copy " + file + " into " + folder + ": " + ec.message();
+    return {};
+  }
+  const ChildResult r = RunInChild([&] { return access(copy.c_str(), R_OK | X_OK) == 0 ? 0 : 1; },
+                                   std::chrono::seconds(5), true);
+  if (!r.Exited || r.Status != 0) {
+    *why = "the user nobody cannot reach " + copy + " (" + Describe(r) +
+           "): the folder it is in, or one above it, is closed to other users; set TMPDIR to "
+           "a folder they can enter";
+    return {};
+  }
+  return copy;
 }
 
 std::string Describe(const ChildResult& r) {

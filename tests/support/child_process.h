@@ -24,5 +24,13 @@ ChildResult RunInChild(const std::function<int()>& body,
 
 constexpr int kChildCouldNotDrop = 254;
 
+// What runs as "nobody" must be where nobody can reach it: a checkout under
+// a private folder (mode 0700, as a home folder often is, or a mktemp -d one)
+// is not. This copies the file (a program, or a file it uses) into folder,
+// readable and executable by all, and checks as nobody that the copy can be
+// reached. Returns the copy's path, or an empty string with *why set to what
+// went wrong, naming the folder.
+std::string CopyForNobody(const std::string& file, const std::string& folder, std::string* why);
+
 // What a test says about a ChildResult when it is not a plain exit.
 std::string Describe(const ChildResult& r);

@@ -35,19 +35,22 @@ std::string ValgrindPath() {
 
 }  // namespace
 
+const char* const kInstallerPath = VELDOX_BINARY_DIR "/veldox-install";
+
 bool UnderMemcheck() {
   const char* value = std::getenv("VELDOX_MEMCHECK");
   return value && std::string_view(value) == "1";
 }
 
-std::vector<std::string> InstallerCommand(const std::vector<std::string>& args) {
+std::vector<std::string> InstallerCommand(const std::vector<std::string>& args,
+                                          const std::string& program) {
   std::vector<std::string> argv;
   if (UnderMemcheck()) {
     argv = {ValgrindPath(), "--error-exitcode=" + std::to_string(kMemcheckErrorStatus),
             "--leak-check=full", "--errors-for-leak-kinds=definite",
             "--log-file=" + MemcheckLogFolder() + "/memcheck.%p.log"};
   }
-  argv.push_back(VELDOX_BINARY_DIR "/veldox-install");
+  argv.push_back(program);
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }

@@ -21,8 +21,13 @@ constexpr int kMemcheckErrorStatus = 99;
 // Whether VELDOX_MEMCHECK=1 is set.
 bool UnderMemcheck();
 
-// argv that starts the built veldox-install with args (for TmuxSession).
-std::vector<std::string> InstallerCommand(const std::vector<std::string>& args = {});
+// The built veldox-install.
+extern const char* const kInstallerPath;
+
+// argv that starts the built veldox-install with args (for TmuxSession), or
+// the copy of it at program (see CopyForNobody).
+std::vector<std::string> InstallerCommand(const std::vector<std::string>& args = {},
+                                          const std::string& program = kInstallerPath);
 
 // The same as one command line for /bin/sh, every word quoted.
 std::string InstallerCommandLine(const std::vector<std::string>& args = {});
