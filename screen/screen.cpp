@@ -352,6 +352,18 @@ bool ScreenBreakPending() { return breakPending; }
 
 std::uint32_t ScreenClearCount() { return clearCount; }
 
+ScreenSnapshot ScreenTakeSnapshot() {
+  ScreenSnapshot snapshot;
+  std::copy_n(&grid[0][0], kScreenRows * kScreenColumns, &snapshot.Cells[0][0]);
+  snapshot.CursorRow = cursorRow;
+  snapshot.CursorColumn = cursorColumn;
+  snapshot.CursorStart = cursorStart;
+  snapshot.CursorEnd = cursorEnd;
+  snapshot.Attribute = CurrentAttribute;
+  snapshot.ClearCount = clearCount;
+  return snapshot;
+}
+
 void ScreenReset() {
   CurrentAttribute = 0x07;
   ScreenColumns = kScreenColumns;

@@ -144,6 +144,25 @@ bool ScreenBreakPending();
 // changes, so that nothing outside the grid stays shown.
 std::uint32_t ScreenClearCount();
 
+// What a device shows, copied in one piece: the whole grid (all kScreenRows x
+// kScreenColumns cells of the storage), the cursor and its shape, the
+// attribute in force (the blanks of a clear have it) and the clear count.
+struct ScreenSnapshot {
+  ScreenCell Cells[kScreenRows][kScreenColumns];
+  int CursorRow = 1;
+  int CursorColumn = 1;
+  std::uint8_t CursorStart = 6;
+  std::uint8_t CursorEnd = 7;
+  std::uint8_t Attribute = 0x07;
+  std::uint32_t ClearCount = 0;
+
+  // Pre: 1 <= row <= kScreenRows, 1 <= column <= kScreenColumns.
+  const ScreenCell& At(int row, int column) const { return Cells[row - 1][column - 1]; }
+};
+
+// The screen state as it is now.
+ScreenSnapshot ScreenTakeSnapshot();
+
 // Puts every variable and the grid back to their start values (tests).
 void ScreenReset();
 

@@ -395,11 +395,12 @@ void TerminalDevice::Present() {
     resumed = 0;
     renderer_.Invalidate();
   }
-  const std::string frame = renderer_.Frame();
+  const ScreenSnapshot snapshot = ScreenTakeSnapshot();
+  const std::string frame = renderer_.Frame(snapshot);
   if (!frame.empty()) WriteAll(frame);
   // Prepared for a signal that ends the program from here on.
   const int next = 1 - exitMoveIndex;
-  const int row = renderer_.ExitRow();
+  const int row = renderer_.ExitRow(snapshot);
   const std::string move =
       row == 0 ? std::string("\x1b[0m\x1b[H") : "\x1b[0m\x1b[" + std::to_string(row) + ";1H\r\n";
   std::size_t length = 0;
@@ -508,7 +509,7 @@ void TerminalDevice::Close() {
       if (left <= 0 || !Pump(left)) break;
     }
   }
-  std::string bytes = renderer_.Final();
+  std::string bytes = renderer_.Final(ScreenTakeSnapshot());
   bytes.append(resetString, resetLength);
   const int cursor = cursorResetIndex;
   bytes.append(cursorReset[cursor], static_cast<std::size_t>(cursorResetLength[cursor]));

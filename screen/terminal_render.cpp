@@ -112,33 +112,34 @@ void FrameRenderer::AppendCell(std::string& out, const ScreenCell& cell) {
     out.push_back(Cp437AsciiStandIn(cell.Ch));
 }
 
-void FrameRenderer::NeededSize(int& columns, int& rows) const {
+void FrameRenderer::NeededSize(const ScreenSnapshot& frame, int& columns, int& rows) {
   columns = 0;
   rows = 0;
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
-      if (!ContentCell(ScreenCellAt(r, c))) continue;
+      if (!ContentCell(frame.At(r, c))) continue;
       rows = std::max(rows, r);
       columns = std::max(columns, c);
     }
   }
-  const int cr = CursorRow(), cc = CursorColumn();
-  const std::uint16_t shape = GetCursorShape();
+  const int cr = frame.CursorRow, cc = frame.CursorColumn;
   if (cr >= 1 && cr <= kScreenRows && cc >= 1 && cc <= kScreenColumns &&
-      !CursorShapeHidden(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape))) {
+      !CursorShapeHidden(frame.CursorStart, frame.CursorEnd)) {
     rows = std::max(rows, cr);
     columns = std::max(columns, cc);
   }
 }
 
-int FrameRenderer::LastContentRow() const {
+int FrameRenderer::LastContentRow(const ScreenSnapshot& frame) {
   for (int r = kScreenRows; r >= 1; --r)
     for (int c = 1; c <= kScreenColumns; ++c)
-      if (ContentCell(ScreenCellAt(r, c))) return r;
+      if (ContentCell(frame.At(r, c))) return r;
   return 0;
 }
 
-int FrameRenderer::ExitRow() const { return std::min(LastContentRow(), rows_); }
+int FrameRenderer::ExitRow(const ScreenSnapshot& frame) const {
+  return std::min(LastContentRow(frame), rows_);
+}
 
 std::string FrameRenderer::Notice(int needColumns, int needRows) const {
   // Plain words, wrapped to the terminal's width.
@@ -167,9 +168,9 @@ std::string FrameRenderer::Notice(int needColumns, int needRows) const {
   return out;
 }
 
-void FrameRenderer::PaintCells(std::string& out) {
-  const bool cleared = ScreenClearCount() != clearCount_;
-  clearCount_ = ScreenClearCount();
+void FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
+  const bool cleared = frame.ClearCount != clearCount_;
+  clearCount_ = frame.ClearCount;
   if (fullRepaint_ || cleared) {
     if (firstFrame_) {
       // What the shell showed goes up into the scroll-back, not away.
@@ -182,12 +183,12 @@ void FrameRenderer::PaintCells(std::string& out) {
     // Cleared in the attribute blanks have now, so that only the cells that
     // differ from a blank in it need writing.
     attr_ = -1;
-    SetAttr(out, CurrentAttribute);
+    SetAttr(out, frame.Attribute);
     out += "\x1b[H\x1b[2J";
     curRow_ = curColumn_ = 1;
     for (int r = 0; r < kScreenRows; ++r) {
       for (int c = 0; c < kScreenColumns; ++c) {
-        shown_[r][c] = ScreenCell{' ', CurrentAttribute};
+        shown_[r][c] = ScreenCell{' ', frame.Attribute};
         valid_[r][c] = true;
       }
     }
@@ -198,7 +199,7 @@ void FrameRenderer::PaintCells(std::string& out) {
   const int cols = std::min(columns_, kScreenColumns);
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= cols; ++c) {
-      const ScreenCell& cell = ScreenCellAt(r, c);
+      const ScreenCell& cell = frame.At(r, c);
       ScreenCell& shown = shown_[r - 1][c - 1];
       if (valid_[r - 1][c - 1] && shown.Ch == cell.Ch &&
           (shown.Attr == cell.Attr ||
@@ -217,10 +218,10 @@ void FrameRenderer::PaintCells(std::string& out) {
   }
 }
 
-std::string FrameRenderer::Frame() {
+std::string FrameRenderer::Frame(const ScreenSnapshot& frame) {
   std::string out;
   int needColumns = 0, needRows = 0;
-  NeededSize(needColumns, needRows);
+  NeededSize(frame, needColumns, needRows);
   if (needColumns > columns_ || needRows > rows_) {
     std::string notice = Notice(needColumns, needRows);
     if (!notice_ || notice != noticeShown_) {
@@ -237,16 +238,15 @@ std::string FrameRenderer::Frame() {
   }
   notice_ = false;
   // out gathers the cells first; the cursor is dealt with at the end.
-  PaintCells(out);
+  PaintCells(out, frame);
   // Hidden while cells change, so that it does not jump about.
   if (!out.empty() && cursorShown_) {
     out.insert(0, "\x1b[?25l");
     cursorShown_ = false;
   }
   // The cursor, where the program put it, when it is on and on the terminal.
-  const std::uint16_t shape = GetCursorShape();
-  const auto start = static_cast<std::uint8_t>(shape >> 8), end = static_cast<std::uint8_t>(shape);
-  const int cr = CursorRow(), cc = CursorColumn();
+  const std::uint8_t start = frame.CursorStart, end = frame.CursorEnd;
+  const int cr = frame.CursorRow, cc = frame.CursorColumn;
   const int rows = std::min(rows_, kScreenRows);
   const int cols = std::min(columns_, kScreenColumns);
   if (!CursorShapeHidden(start, end) && cr >= 1 && cr <= rows && cc >= 1 && cc <= cols) {
@@ -265,23 +265,23 @@ std::string FrameRenderer::Frame() {
   return out;
 }
 
-void FrameRenderer::AppendRowAsLine(std::string& out, int row) {
+void FrameRenderer::AppendRowAsLine(std::string& out, const ScreenSnapshot& frame, int row) {
   int end = kScreenColumns;
-  while (end > 0 && !ContentCell(ScreenCellAt(row, end))) --end;
-  for (int c = 1; c <= end; ++c) AppendCell(out, ScreenCellAt(row, c));
+  while (end > 0 && !ContentCell(frame.At(row, end))) --end;
+  for (int c = 1; c <= end; ++c) AppendCell(out, frame.At(row, c));
   SetAttr(out, 0x07);
   out += "\x1b[K";
 }
 
-std::string FrameRenderer::Final() {
+std::string FrameRenderer::Final(const ScreenSnapshot& frame) {
   std::string out;
-  const int last = LastContentRow();
+  const int last = LastContentRow(frame);
   int needColumns = 0, needRows = 0;
-  NeededSize(needColumns, needRows);
+  NeededSize(frame, needColumns, needRows);
   // Rows too many for the terminal are no reason for the notice now: the
   // visible ones are brought up to date and the rest follow below them.
   const bool asLines = notice_ || needColumns > columns_;
-  if (!asLines) PaintCells(out);
+  if (!asLines) PaintCells(out, frame);
   if (asLines) {
     // The terminal shows the notice, or is too narrow for the screen: the
     // screen is written afresh as lines from the top, wrapping and scrolling
@@ -289,7 +289,7 @@ std::string FrameRenderer::Final() {
     out += "\x1b[0m\x1b[H\x1b[2J";
     attr_ = 0x07;
     for (int r = 1; r <= last; ++r) {
-      AppendRowAsLine(out, r);
+      AppendRowAsLine(out, frame, r);
       out += "\r\n";
     }
   } else if (last > rows_) {
@@ -299,7 +299,7 @@ std::string FrameRenderer::Final() {
     MoveTo(out, rows_, 1);
     for (int r = rows_ + 1; r <= last; ++r) {
       out += "\r\n";
-      AppendRowAsLine(out, r);
+      AppendRowAsLine(out, frame, r);
     }
     out += "\r\n";
   } else {

@@ -1,9 +1,10 @@
 // Turns the screen state into the bytes a terminal needs to show it.
 //
-// Pure: the renderer keeps what it believes the terminal shows (a copy of the
-// cells it wrote, the cursor, the attribute in force) and answers each frame
-// with only the changes, as one string for one write. The terminal device
-// does the I/O.
+// Pure: the renderer is handed each frame as a snapshot of the screen state,
+// keeps what it believes the terminal shows (a copy of the cells it wrote,
+// the cursor, the attribute in force) and answers each frame with only the
+// changes, as one string for one write. It reads no global state; the
+// terminal device does the I/O.
 //
 // Invariant: shown_ holds exactly what the terminal shows for every cell
 // marked valid; a cell not marked valid is redrawn on the next frame.
@@ -58,39 +59,39 @@ class FrameRenderer {
   // The terminal's contents are unknown (e.g. after the program was resumed).
   void Invalidate() { fullRepaint_ = true; }
 
-  // The bytes that bring the terminal to the screen state as it is now.
-  // Empty when the terminal already shows it.
-  std::string Frame();
+  // The bytes that bring the terminal to the screen state of frame. Empty
+  // when the terminal already shows it.
+  std::string Frame(const ScreenSnapshot& frame);
 
-  // The bytes that leave the screen as it is now readable at exit, the
+  // The bytes that leave the screen of frame readable at exit, the
   // cursor on a fresh line below it: the rows the terminal shows are brought
   // up to date and the rows that did not fit are written below them; when
   // the notice is shown, or the screen is wider than the terminal, the whole
   // screen is written as lines. Never the notice. Colours and cursor are
   // left as the terminal had them. The renderer is spent afterwards.
-  std::string Final();
+  std::string Final(const ScreenSnapshot& frame);
 
   // Whether the last frame showed the too-small notice instead of the screen.
   bool ShowingNotice() const { return notice_; }
-  // The size the content needs: the right-most and lowest cells holding a
-  // glyph or a background colour, and the cursor while it is shown.
-  void NeededSize(int& columns, int& rows) const;
-  // The last terminal row that shows content (0: none); a signal that ends
-  // the program puts the shell's prompt below it.
-  int ExitRow() const;
+  // The size the content of frame needs: the right-most and lowest cells
+  // holding a glyph or a background colour, and the cursor while it is shown.
+  static void NeededSize(const ScreenSnapshot& frame, int& columns, int& rows);
+  // The last terminal row that shows content of frame (0: none); a signal
+  // that ends the program puts the shell's prompt below it.
+  int ExitRow(const ScreenSnapshot& frame) const;
 
   const TerminalCaps& Caps() const { return caps_; }
 
  private:
   // Brings the cells the terminal shows to the screen state (all of them
   // after a resize or ClearWindow, else only those that changed).
-  void PaintCells(std::string& out);
+  void PaintCells(std::string& out, const ScreenSnapshot& frame);
   void AppendCell(std::string& out, const ScreenCell& cell);
   void SetAttr(std::string& out, std::uint8_t attr);
   void MoveTo(std::string& out, int row, int column);
-  void AppendRowAsLine(std::string& out, int row);
+  void AppendRowAsLine(std::string& out, const ScreenSnapshot& frame, int row);
   std::string Notice(int needColumns, int needRows) const;
-  int LastContentRow() const;
+  static int LastContentRow(const ScreenSnapshot& frame);
 
   TerminalCaps caps_;
   int columns_ = 80;

@@ -117,11 +117,14 @@ class Renderer : public testing::Test {
   FrameRenderer renderer_{Caps()};
 
   void SetUp() override { renderer_.Resize(80, 25); }
+  // The screen as the services left it, rendered.
+  std::string Frame() { return renderer_.Frame(ScreenTakeSnapshot()); }
+  std::string Final() { return renderer_.Final(ScreenTakeSnapshot()); }
 };
 
 TEST_F(Renderer, FirstFrameKeepsTheShellsLinesAndClearsThenSendsOnlyWhatIsNotBlank) {
   ScreenWrite("Hello", 2, 3, 0x07);
-  const std::string first = renderer_.Frame();
+  const std::string first = Frame();
   // The shell's lines are scrolled up into the scroll-back, then the screen
   // is cleared and only the non-blank cells are written.
   EXPECT_EQ(first.find("\x1b[25;1H" + std::string(25, '\n')), first.find("\x1b[25;1H"));
@@ -129,54 +132,54 @@ TEST_F(Renderer, FirstFrameKeepsTheShellsLinesAndClearsThenSendsOnlyWhatIsNotBla
   EXPECT_NE(first.find("\x1b[2;3HHello"), std::string::npos);
   EXPECT_EQ(Visible(first.substr(first.find("\x1b[2J"))), " Hello ");
   EXPECT_EQ(first.find("\x1b[?1049h"), std::string::npos) << "never the alternate screen";
-  EXPECT_EQ(renderer_.Frame(), "") << "nothing changed, nothing sent";
+  EXPECT_EQ(Frame(), "") << "nothing changed, nothing sent";
 }
 
 TEST_F(Renderer, SendsOnlyTheCellsThatChanged) {
-  renderer_.Frame();
+  Frame();
   ScreenWrite("X", 5, 10, 0x07);
-  EXPECT_EQ(renderer_.Frame(), "\x1b[?25l\x1b[5;10HX\x1b[1;1H\x1b[?25h");
+  EXPECT_EQ(Frame(), "\x1b[?25l\x1b[5;10HX\x1b[1;1H\x1b[?25h");
   // Adjacent cells go in one run; an attribute change is sent once.
   ScreenWrite("ab", 7, 1, 0x1F);
   ScreenWrite("X", 5, 10, 0x07);  // unchanged: not sent again
-  EXPECT_EQ(renderer_.Frame(), "\x1b[?25l\x1b[7;1H\x1b[0;97;44mab\x1b[1;1H\x1b[?25h");
+  EXPECT_EQ(Frame(), "\x1b[?25l\x1b[7;1H\x1b[0;97;44mab\x1b[1;1H\x1b[?25h");
   // The cursor alone.
   CursorTo(20, 10);
-  EXPECT_EQ(renderer_.Frame(), "\x1b[10;20H");
+  EXPECT_EQ(Frame(), "\x1b[10;20H");
   // A hidden cursor is not shown again.
   SetCursorShape(0x20, 0);
   ScreenWrite("Y", 1, 1, 0x1F);
-  EXPECT_EQ(renderer_.Frame(), "\x1b[?25l\x1b[1;1HY");
+  EXPECT_EQ(Frame(), "\x1b[?25l\x1b[1;1HY");
 }
 
 TEST_F(Renderer, ShowsTheCursorShapeOnlyWhenItChanges) {
-  const std::string first = renderer_.Frame();
+  const std::string first = Frame();
   EXPECT_NE(first.find("\x1b[3 q"), std::string::npos);
   CursorShapeBlock();
-  EXPECT_EQ(renderer_.Frame(), "\x1b[1 q");
+  EXPECT_EQ(Frame(), "\x1b[1 q");
   CursorShapeFat();
-  EXPECT_EQ(renderer_.Frame(), "");
+  EXPECT_EQ(Frame(), "");
 }
 
 TEST_F(Renderer, RepaintsEverythingAfterClearWindowAndAfterAResize) {
   ScreenWrite("keep", 3, 1, 0x07);
-  renderer_.Frame();
+  Frame();
   ClearWindow();
   ScreenWrite("new", 1, 1, 0x07);
-  std::string frame = renderer_.Frame();
+  std::string frame = Frame();
   EXPECT_NE(frame.find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_EQ(frame.find(std::string(25, '\n')), std::string::npos) << "only the first clear scrolls";
   renderer_.Resize(100, 30);
-  frame = renderer_.Frame();
+  frame = Frame();
   EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(frame.find("new"), std::string::npos);
 }
 
 TEST_F(Renderer, ShowsANoticeWhileTheTerminalIsTooSmallThenTheScreenAgain) {
   ScreenWrite("wide", 22, 72, 0x07);
-  renderer_.Frame();
+  Frame();
   renderer_.Resize(70, 20);
-  const std::string notice = renderer_.Frame();
+  const std::string notice = Frame();
   EXPECT_TRUE(renderer_.ShowingNotice());
   EXPECT_NE(
       Visible(notice).find("needs a terminal of at least 75 columns and 22 rows; this one has 70 "
@@ -184,9 +187,9 @@ TEST_F(Renderer, ShowsANoticeWhileTheTerminalIsTooSmallThenTheScreenAgain) {
       std::string::npos)
       << Visible(notice);
   EXPECT_EQ(notice.find("wide"), std::string::npos);
-  EXPECT_EQ(renderer_.Frame(), "") << "the same notice is not sent again";
+  EXPECT_EQ(Frame(), "") << "the same notice is not sent again";
   renderer_.Resize(80, 24);  // large enough for the content
-  const std::string back = renderer_.Frame();
+  const std::string back = Frame();
   EXPECT_FALSE(renderer_.ShowingNotice());
   EXPECT_NE(back.find("\x1b[22;72Hwide"), std::string::npos);
 }
@@ -195,7 +198,7 @@ TEST_F(Renderer, AnEightyByTwentyFourTerminalShowsRowsOneToTwentyFour) {
   renderer_.Resize(80, 24);
   ScreenWrite("form", 20, 1, 0x07);
   ScreenWrite("last", 24, 77, 0x07);
-  const std::string frame = renderer_.Frame();
+  const std::string frame = Frame();
   EXPECT_FALSE(renderer_.ShowingNotice());
   EXPECT_NE(frame.find("\x1b[24;77Hlast"), std::string::npos);
 }
@@ -203,10 +206,10 @@ TEST_F(Renderer, AnEightyByTwentyFourTerminalShowsRowsOneToTwentyFour) {
 TEST_F(Renderer, FinalWritesTheRowsThatDidNotFitBelowTheOnesShown) {
   renderer_.Resize(80, 24);
   ScreenWrite("form", 3, 1, 0x07);
-  renderer_.Frame();
+  Frame();
   ScreenWrite("Nothing written to veldox.exe", 25, 10, 0x87);
   // At exit the program gives no frame a chance to show the notice.
-  const std::string final = renderer_.Final();
+  const std::string final = Final();
   EXPECT_EQ(final.substr(0, 9), "\x1b[24;1H\r\n");
   EXPECT_NE(final.find("\x1b[0;5mNothing written to veldox.exe\x1b[0m\x1b[K"), std::string::npos);
   EXPECT_EQ(Visible(final), "          Nothing written to veldox.exe");
@@ -215,18 +218,18 @@ TEST_F(Renderer, FinalWritesTheRowsThatDidNotFitBelowTheOnesShown) {
 
 TEST_F(Renderer, FinalPutsThePromptBelowTheLastRowShown) {
   ScreenWrite("message", 3, 1, 0x07);
-  renderer_.Frame();
-  EXPECT_EQ(renderer_.Final(), "\x1b[3;1H\r\n\x1b[0m\x1b[J");
-  EXPECT_EQ(renderer_.ExitRow(), 3);
+  Frame();
+  EXPECT_EQ(Final(), "\x1b[3;1H\r\n\x1b[0m\x1b[J");
+  EXPECT_EQ(renderer_.ExitRow(ScreenTakeSnapshot()), 3);
 }
 
 TEST_F(Renderer, FinalAfterTheNoticeWritesTheWholeScreenAsLines) {
   ScreenWrite("one", 1, 1, 0x07);
   ScreenWrite("three", 3, 70, 0x07);
   renderer_.Resize(40, 10);
-  renderer_.Frame();
+  Frame();
   ASSERT_TRUE(renderer_.ShowingNotice());
-  const std::string final = renderer_.Final();
+  const std::string final = Final();
   EXPECT_NE(final.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(final.find("one\x1b[K\r\n\x1b[K\r\n"), std::string::npos);
   EXPECT_NE(final.find(std::string(69, ' ') + "three\x1b[K\r\n"), std::string::npos);
@@ -237,12 +240,29 @@ TEST(RendererGlyphs, Cp437AsUtf8OrAsciiStandIns) {
   ScreenWrite("\xC9\xCD\xBB\x82", 1, 1, 0x07);
   FrameRenderer utf8(Caps(true));
   utf8.Resize(80, 25);
-  EXPECT_NE(utf8.Frame().find("\u2554\u2550\u2557\u00E9"), std::string::npos);
+  EXPECT_NE(utf8.Frame(ScreenTakeSnapshot()).find("\u2554\u2550\u2557\u00E9"), std::string::npos);
   FrameRenderer ascii(Caps(false));
   ascii.Resize(80, 25);
-  const std::string frame = ascii.Frame();
+  const std::string frame = ascii.Frame(ScreenTakeSnapshot());
   EXPECT_NE(frame.find("+=+e"), std::string::npos);
   for (unsigned char c : frame) EXPECT_LT(c, 0x80) << "a non-UTF-8 terminal gets ASCII only";
+}
+
+// The renderer draws what it is handed and nothing else: no screen services,
+// a snapshot made by hand.
+TEST(RendererSnapshot, DrawsTheSnapshotItIsHandedAndOnlyWhatChangedInIt) {
+  FrameRenderer renderer(Caps());
+  renderer.Resize(80, 25);
+  ScreenSnapshot frame;
+  frame.Cells[1][2] = ScreenCell{'A', 0x07};
+  frame.CursorRow = 2;
+  frame.CursorColumn = 4;
+  EXPECT_EQ(Visible(renderer.Frame(frame)).find('A') != std::string::npos, true);
+  EXPECT_EQ(renderer.Frame(frame), "") << "the same snapshot again: nothing to send";
+  frame.Cells[1][2].Ch = 'B';
+  frame.CursorStart = 0x20;  // switched off
+  EXPECT_EQ(renderer.Frame(frame), "\x1b[?25l\x1b[2;3HB");
+  EXPECT_EQ(renderer.ExitRow(frame), 2);
 }
 
 TEST(PlainScreenText, WritesTheNonBlankRowsWithTrailingBlanksCut) {
