@@ -73,16 +73,16 @@ std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLen
   if (CloneError != 0) return 0;
   std::int64_t start = FirstWindowStart(size, skip, S);
 
-  std::size_t n = 0;
+  std::size_t got = 0;
   CloneError = DosSeek(file.File, start);
-  if (CloneError == 0) CloneError = DosRead(file.File, buffer, CloneWindowSize, n);
+  if (CloneError == 0) CloneError = DosRead(file.File, buffer, CloneWindowSize, got);
   if (CloneError != 0) return 0;
 
   // Invariant: buffer[0, held) are the file's bytes from start on. held is
-  // n + L in every window after the first, except where an earlier window
+  // got + L in every window after the first, except where an earlier window
   // held fewer than L bytes (a skip past the end): then only what it held
   // is carried over, so no byte that is not the file's is ever matched.
-  std::size_t held = n;
+  std::size_t held = got;
   std::ptrdiff_t found = CloneFindInWindow(CloneScanInUse, buffer, held, pattern, L);
   while (found < 0 && start > 0) {
     const std::size_t overlap = std::min(L, held);
@@ -91,11 +91,11 @@ std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLen
     const auto count = static_cast<std::size_t>(start - newStart);
     start = newStart;
     CloneError = DosSeek(file.File, start);
-    if (CloneError == 0) CloneError = DosRead(file.File, buffer, count, n);
+    if (CloneError == 0) CloneError = DosRead(file.File, buffer, count, got);
     if (CloneError != 0) return 0;
-    if (n < static_cast<std::size_t>(S)) std::memmove(buffer + n, buffer + S, overlap);
-    held = n + overlap;
-    if (n > 0) found = CloneFindInWindow(CloneScanInUse, buffer, held, pattern, L);
+    if (got < static_cast<std::size_t>(S)) std::memmove(buffer + got, buffer + S, overlap);
+    held = got + overlap;
+    if (got > 0) found = CloneFindInWindow(CloneScanInUse, buffer, held, pattern, L);
   }
   if (found >= 0) result = start + found;
   return result;

@@ -19,10 +19,10 @@ namespace {
 template <class V>
 std::ptrdiff_t FilterScan(const std::uint8_t* window, std::size_t count, const std::uint8_t* tag,
                           std::size_t length) {
-  constexpr std::size_t W = V::kWidth;
-  constexpr std::size_t kBlocks = 128 / W;  // blocks per step of 128 offsets
-  const std::size_t last = count - length;  // the last offset a tag can begin at
-  const std::size_t tail = length - 1;      // from the tag's first byte to its last
+  constexpr std::size_t kWidth = V::kWidth;
+  constexpr std::size_t kBlocks = 128 / kWidth;  // blocks per step of 128 offsets
+  const std::size_t last = count - length;       // the last offset a tag can begin at
+  const std::size_t tail = length - 1;           // from the tag's first byte to its last
   const typename V::Vec first = V::Splat(tag[0]);
   const typename V::Vec final = V::Splat(tag[tail]);
   auto hits = [&](std::size_t at) {
@@ -32,9 +32,9 @@ std::ptrdiff_t FilterScan(const std::uint8_t* window, std::size_t count, const s
   // middle of the tag matches too, or -1.
   auto confirm = [&](std::size_t base, std::uint32_t mask) -> std::ptrdiff_t {
     for (; mask != 0; mask &= mask - 1) {
-      const std::size_t k = base + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (std::memcmp(window + k + 1, tag + 1, length - 2) == 0)
-        return static_cast<std::ptrdiff_t>(k);
+      const std::size_t offset = base + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(window + offset + 1, tag + 1, length - 2) == 0)
+        return static_cast<std::ptrdiff_t>(offset);
     }
     return -1;
   };
@@ -46,21 +46,21 @@ std::ptrdiff_t FilterScan(const std::uint8_t* window, std::size_t count, const s
     // only where it hits, which keeps them in registers here.
     typename V::Vec any = hits(at);
 #pragma GCC unroll 8
-    for (std::size_t i = 1; i < kBlocks; ++i) any = V::Or(any, hits(at + i * W));
+    for (std::size_t i = 1; i < kBlocks; ++i) any = V::Or(any, hits(at + i * kWidth));
     if (V::Mask(any) == 0) continue;
     for (std::size_t i = 0; i < kBlocks; ++i) {
-      const std::ptrdiff_t k = confirm(at + i * W, V::Mask(hits(at + i * W)));
-      if (k >= 0) return k;
+      const std::ptrdiff_t found = confirm(at + i * kWidth, V::Mask(hits(at + i * kWidth)));
+      if (found >= 0) return found;
     }
   }
-  for (; at + W - 1 <= last; at += W) {
-    const std::ptrdiff_t k = confirm(at, V::Mask(hits(at)));
-    if (k >= 0) return k;
+  for (; at + kWidth - 1 <= last; at += kWidth) {
+    const std::ptrdiff_t found = confirm(at, V::Mask(hits(at)));
+    if (found >= 0) return found;
   }
   if (at > last) return -1;
   // The rest as one block that ends at the last offset and overlaps offsets
-  // already done; their bits are dropped. Here last + 1 - W < at <= last.
-  const std::size_t from = last + 1 - W;
+  // already done; their bits are dropped. Here last + 1 - kWidth < at <= last.
+  const std::size_t from = last + 1 - kWidth;
   return confirm(from, V::Mask(hits(from)) & (~std::uint32_t{0} << (at - from)));
 }
 

@@ -13,14 +13,14 @@ namespace {
 
 std::ptrdiff_t FindPlain(const std::uint8_t* window, std::size_t count, const std::uint8_t* tag,
                          std::size_t length) {
-  const std::uint8_t* p = window;
+  const std::uint8_t* at = window;
   const std::uint8_t* last = window + (count - length);  // last place a tag can begin
-  while (p <= last) {
-    const void* hit = std::memchr(p, tag[0], static_cast<std::size_t>(last - p) + 1);
+  while (at <= last) {
+    const void* hit = std::memchr(at, tag[0], static_cast<std::size_t>(last - at) + 1);
     if (hit == nullptr) return -1;
-    p = static_cast<const std::uint8_t*>(hit);
-    if (std::memcmp(p + 1, tag + 1, length - 1) == 0) return p - window;
-    ++p;
+    at = static_cast<const std::uint8_t*>(hit);
+    if (std::memcmp(at + 1, tag + 1, length - 1) == 0) return at - window;
+    ++at;
   }
   return -1;
 }

@@ -65,9 +65,8 @@ struct FieldEditor {
 
   FieldEditor(EntryForm& f, FormField& t) : form(f), target(t), field(t) {}
 
-  std::uint8_t& Command() { return FormLastCommand; }
-  bool Has(std::uint16_t option) const { return (field.Options & option) != 0; }
-  bool Has2(std::uint16_t option) const { return (field.Options2 & option) != 0; }
+  bool HasOption(std::uint16_t option) const { return (field.Options & option) != 0; }
+  bool HasOption2(std::uint16_t option) const { return (field.Options2 & option) != 0; }
   char PictureAt(int p) const { return static_cast<char>(field.Picture[p]); }
   bool Editable(int p) const { return p >= 1 && p <= L && map[static_cast<std::size_t>(p)] != 0; }
   // Pre: 1 <= p <= L.
@@ -267,7 +266,7 @@ void FieldEditor::WordRight() {
   }
   cursor = SegmentEnd() + 1;
   if (cursor > E) {
-    if (Has(OptExitAtEnd) && !Has2(Opt2NoExitForward)) CheckAutoExit();
+    if (HasOption(OptExitAtEnd) && !HasOption2(Opt2NoExitForward)) CheckAutoExit();
     return;
   }
   while (!Editable(cursor)) ++cursor;  // ends: E is editable
@@ -280,7 +279,7 @@ void FieldEditor::WordLeft() {
     while (cursor >= s && cursor >= 1 && (cursor > TextEnd || At(cursor) == kBlank)) --cursor;
     while (cursor >= s && cursor >= 1 && At(cursor) != kBlank) --cursor;
     ++cursor;
-  } else if (Has(OptExitAtStart)) {
+  } else if (HasOption(OptExitAtStart)) {
     cursor = 0;
     CheckAutoExit();
   }
@@ -291,7 +290,7 @@ void FieldEditor::NextSegment() {
   if (s >= E) {
     cursor = s;
     if (FormExitAllowed(CmdTab, field)) {
-      Command() = CmdEnter;
+      FormLastCommand = CmdEnter;
       done = true;
     }
     return;
@@ -316,11 +315,12 @@ void FieldEditor::PrevSegment() {
 
 void FieldEditor::CheckAutoExit() {
   if (done) return;
-  if (cursor < F && Has(OptExitAtStart)) {
-    if (Command() != CmdLeft && Command() != CmdWordLeft) Command() = CmdPrevField;
+  if (cursor < F && HasOption(OptExitAtStart)) {
+    if (FormLastCommand != CmdLeft && FormLastCommand != CmdWordLeft)
+      FormLastCommand = CmdPrevField;
     done = true;
-  } else if (cursor > E && Has(OptExitAtEnd)) {
-    Command() = CmdEnter;
+  } else if (cursor > E && HasOption(OptExitAtEnd)) {
+    FormLastCommand = CmdEnter;
     done = true;
   }
 }
@@ -341,12 +341,12 @@ bool FieldEditor::CheckTypedChar(char& c) const {
 void FieldEditor::FirstKeyClear() {
   if (!firstKey) return;
   firstKey = false;
-  if (Has(OptClearOnChar)) ClearField();
+  if (HasOption(OptClearOnChar)) ClearField();
 }
 
 void FieldEditor::InsertChar(char c) {
   const int segmentEnd = SegmentEnd();
-  if (!Has(OptInsertPushOut) && At(segmentEnd) != kBlank) return;
+  if (!HasOption(OptInsertPushOut) && At(segmentEnd) != kBlank) return;
   if (Editable(cursor + 1))
     std::memmove(&At(cursor + 1), &At(cursor), static_cast<std::size_t>(segmentEnd - cursor));
   At(cursor) = c;
@@ -441,25 +441,25 @@ void FieldEditor::DeleteToSegmentStart() {
 // the moves that would cross its edges leave it as they would leave a
 // field at its first and last position. True when the command was handled.
 bool FieldEditor::ExecuteWithoutPositions() {
-  switch (Command()) {
+  switch (FormLastCommand) {
     case CmdChar:
       firstKey = false;
       if (form.BeepOnBadKey) FormBeep();
       return true;
     case CmdLeft:
     case CmdWordLeft:
-      done = Has(OptExitAtStart);
+      done = HasOption(OptExitAtStart);
       return true;
     case CmdRight:
     case CmdWordRight:
-      if (Has(OptExitAtEnd) && !Has2(Opt2NoExitForward)) {
-        Command() = CmdEnter;
+      if (HasOption(OptExitAtEnd) && !HasOption2(Opt2NoExitForward)) {
+        FormLastCommand = CmdEnter;
         done = true;
       }
       return true;
     case CmdTab:
       if (FormExitAllowed(CmdTab, field)) {
-        Command() = CmdEnter;
+        FormLastCommand = CmdEnter;
         done = true;
       }
       return true;
@@ -482,25 +482,25 @@ bool FieldEditor::ExecuteWithoutPositions() {
 
 void FieldEditor::MouseSelect() {
   if (form.FieldCount == 1) {
-    Command() = CmdEnter;
+    FormLastCommand = CmdEnter;
     done = true;
     return;
   }
-  Command() = FormMouseField(form);
-  if (Command() != CmdMouseSelect) return;
+  FormLastCommand = FormMouseField(form);
+  if (FormLastCommand != CmdMouseSelect) return;
   if (form.MouseFieldNumber != form.CurrentNumber) {
     done = true;
   } else if (exitField) {
     done = true;
-  } else if (!form.ReadOnly && Has2(Opt2ClickToggles)) {
-    Command() = CmdToggle;
+  } else if (!form.ReadOnly && HasOption2(Opt2ClickToggles)) {
+    FormLastCommand = CmdToggle;
     done = true;
   }
 }
 
 void FieldEditor::Execute() {
   if (N == 0 && ExecuteWithoutPositions()) return;
-  switch (Command()) {
+  switch (FormLastCommand) {
     case CmdNone:
       if (form.BeepOnBadKey) FormBeep();
       break;
@@ -509,7 +509,7 @@ void FieldEditor::Execute() {
       break;
     case CmdRestore:
       RestoreText();
-      Has(OptCursorAtEnd) ? CursorAfterText() : CursorHome();
+      HasOption(OptCursorAtEnd) ? CursorAfterText() : CursorHome();
       break;
     case CmdFieldStart:
       CursorHome();
@@ -520,12 +520,13 @@ void FieldEditor::Execute() {
     case CmdLeft:
       if (cursor > F)
         StepLeft();
-      else if (Has(OptExitAtStart))
+      else if (HasOption(OptExitAtStart))
         cursor = F - 1;
       CheckAutoExit();
       break;
     case CmdRight:
-      if (cursor < E || (Has(OptExitAtEnd) && !Has2(Opt2NoExitForward))) CursorAdvance();
+      if (cursor < E || (HasOption(OptExitAtEnd) && !HasOption2(Opt2NoExitForward)))
+        CursorAdvance();
       CheckAutoExit();
       break;
     case CmdWordLeft:
@@ -557,7 +558,7 @@ void FieldEditor::Execute() {
       if (cursor <= TextEnd) DeleteWord();
       break;
     case CmdInsertToggle:
-      if (!Has(OptFixedMode)) FormToggleInsert();
+      if (!HasOption(OptFixedMode)) FormToggleInsert();
       break;
     case CmdHelp:
       if (FormHelpHook != nullptr) FormHelpHook(kHelpKindField, nullptr, field.HelpIndex);
@@ -569,12 +570,12 @@ void FieldEditor::Execute() {
       PrevSegment();
       break;
     case CmdEnter:
-      if (exitField) Command() = CmdExitField;
+      if (exitField) FormLastCommand = CmdExitField;
       done = true;
       break;
     case CmdAbandon:
       RestoreText();
-      Has(OptCursorAtEnd) ? CursorAfterText() : CursorHome();
+      HasOption(OptCursorAtEnd) ? CursorAfterText() : CursorHome();
       done = true;
       break;
     case CmdToggle:
@@ -583,7 +584,7 @@ void FieldEditor::Execute() {
       MouseSelect();
       break;
     default:
-      if (Command() >= CmdPrevField && Command() <= CmdAccept) done = true;
+      if (FormLastCommand >= CmdPrevField && FormLastCommand <= CmdAccept) done = true;
       break;
   }
 }
@@ -667,7 +668,7 @@ void FieldEditor::Start(std::uint8_t start) {
 
   scroll = 0;
   map = PictureMap(field.PictureText());
-  exitField = Has(OptExitField);
+  exitField = HasOption(OptExitField);
   ScanPicture();
   RestoreText();
   switch (start) {
@@ -683,7 +684,7 @@ void FieldEditor::Start(std::uint8_t start) {
       if (N > 1) WordLeft();
       break;
     default:
-      Has(OptCursorAtEnd) ? CursorAfterText() : CursorHome();
+      HasOption(OptCursorAtEnd) ? CursorAfterText() : CursorHome();
       break;
   }
   prevCursor = cursor;
@@ -700,26 +701,27 @@ bool FieldEditor::Step() {
   prevCursor = cursor;
   RedrawField(true);
 
-  Command() = KeyCommandRead(FormKeyTable, FormKeyReader, key);
-  if (Command() == CmdIncrement || Command() == CmdDecrement)
-    Command() = (key & 0xFF) != 0 ? CmdChar : CmdNone;
+  FormLastCommand = KeyCommandRead(FormKeyTable, FormKeyReader, key);
+  if (FormLastCommand == CmdIncrement || FormLastCommand == CmdDecrement)
+    FormLastCommand = (key & 0xFF) != 0 ? CmdChar : CmdNone;
   const bool navigationOnly = form.ReadOnly || exitField;
-  if (!(navigationOnly ? InNavigationSet(Command()) : InEditingSet(Command()))) Command() = CmdNone;
-  if (Command() == CmdLiteral) {
+  if (!(navigationOnly ? InNavigationSet(FormLastCommand) : InEditingSet(FormLastCommand)))
+    FormLastCommand = CmdNone;
+  if (FormLastCommand == CmdLiteral) {
     if (field.CtrlAttr == field.EditAttr) {
-      Command() = CmdNone;
+      FormLastCommand = CmdNone;
     } else {
       CursorShapeBlock();
       key = FormKeyReader();
-      Command() = CmdChar;
+      FormLastCommand = CmdChar;
       FormInsertMode == 1 ? CursorShapeFat() : CursorShapeNormal();
     }
   }
-  if (Command() != CmdChar) firstKey = false;
+  if (FormLastCommand != CmdChar) firstKey = false;
 
   Execute();
-  if (done) done = FormExitAllowed(Command(), field);
-  if (done && Command() != CmdAbandon && !form.ReadOnly) EndOfFieldCheck();
+  if (done) done = FormExitAllowed(FormLastCommand, field);
+  if (done && FormLastCommand != CmdAbandon && !form.ReadOnly) EndOfFieldCheck();
   return !done;
 }
 

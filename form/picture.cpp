@@ -85,14 +85,14 @@ Run FirstRun(std::string_view s, char c) {
   return r;
 }
 
-// A 1-based view of a 256-byte work buffer.
-struct Work {
+// The merge's result as it is built: 1-based positions over 256 bytes.
+struct MergeBuffer {
   char chars[kMaxPicture + 1] = {};
   char& At(std::size_t i) { return chars[i - 1]; }
 };
 
 void MergePlain(std::string_view picture, std::string_view value, const EditableMap& map,
-                bool rightAligned, Work& out) {
+                bool rightAligned, MergeBuffer& out) {
   const std::size_t n = picture.size();
   std::size_t taken = 0;
   for (std::size_t k = 0; k < n; ++k) {
@@ -108,7 +108,8 @@ void MergePlain(std::string_view picture, std::string_view value, const Editable
   }
 }
 
-void MergeNumeric(std::string_view picture, std::string_view value, EditableMap map, Work& out) {
+void MergeNumeric(std::string_view picture, std::string_view value, EditableMap map,
+                  MergeBuffer& out) {
   const std::size_t n = picture.size();
   const std::size_t d = FirstPos(picture, '.');
 
@@ -306,7 +307,7 @@ void PictureMerge(std::string_view picture, std::string_view value, StrRef resul
   // result is written only at the end.
   const std::string_view v = value;
 
-  Work out;
+  MergeBuffer out;
   std::memcpy(out.chars, picture.data(), picture.size());
 
   bool numeric = false;
