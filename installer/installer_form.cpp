@@ -18,15 +18,19 @@ constexpr std::uint8_t kFieldWidth = 70;
 constexpr std::uint8_t kTextAttr = 0x70;  // black on light grey, edited or not
 constexpr std::uint8_t kLineAttr = 0x07;
 
-// A field's picture covers the whole capacity of its member, so that a
-// setting longer than the visible 70 columns loads whole, scrolls sideways
-// while edited and is stored back uncut. Any character is accepted.
+// A field shows 70 columns and holds 70 characters, so that the last
+// position is in view. A setting loaded longer than that (another tool wrote
+// it) gets a picture over the whole capacity of its member instead: it
+// loads whole, scrolls sideways while edited and is stored back uncut. Any
+// character is accepted.
 constexpr std::string_view kMemberPicture =
     "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX";
 static_assert(kMemberPicture.size() == decltype(SettingsBlock::ListCommand)::Capacity());
 
 void AddSettingField(std::string_view prompt, std::uint16_t promptRow, ShortString<79>& member) {
-  FormAddTextField(InstallerForm, prompt, promptRow, kPromptColumn, kMemberPicture, promptRow + 1,
+  const std::string_view picture =
+      member.Length() > kFieldWidth ? kMemberPicture : kMemberPicture.substr(0, kFieldWidth);
+  FormAddTextField(InstallerForm, prompt, promptRow, kPromptColumn, picture, promptRow + 1,
                    kFieldColumn, kFieldWidth, 0, nullptr, member);
 }
 

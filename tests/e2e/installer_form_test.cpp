@@ -268,8 +268,10 @@ TEST(InstallerForm, MovesWrapAtBothEndsAndPageKeysDoNothing) {
   run.Text("5");
   run.Keys({"Home", "Left"});  // back from the second to the first
   EXPECT_TRUE(run.CursorOnRow(6));
-  run.Keys({"Home", "Left"});  // back from the first: the last, on position 79
+  run.Keys({"Home", "Left"});  // back from the first: the last, on position 70
   EXPECT_TRUE(run.CursorOnRow(20));
+  EXPECT_TRUE(run.CursorInColumn(80)) << "the last position is the last column";
+  EXPECT_EQ(TrimRight(run.tmux.Line(20)), std::string(10, ' ') + "41C:\\") << "text in view";
   run.Text("Z");  // typed on the last position: on to the first field
   EXPECT_TRUE(run.CursorOnRow(6));
   run.Keys({"C-j"});
@@ -277,8 +279,29 @@ TEST(InstallerForm, MovesWrapAtBothEndsAndPageKeysDoNothing) {
 
   auto expected = WithMember(target.before, List, "23C:\\UTIL\\ML.EXE");
   expected = WithMember(expected, Arc, "5C:\\UTIL\\PKXARC.EXE");
-  expected = WithMember(expected, Temp, "41C:\\" + std::string(73, ' ') + "Z");
+  expected = WithMember(expected, Temp, "41C:\\" + std::string(64, ' ') + "Z");
   EXPECT_EQ(target.Bytes(), expected);
+}
+
+// Entered at its last position (Left from the next field), a field with a
+// setting that fits shows its whole text with the cursor in the last column,
+// and what is typed there lands on position 70, in view.
+TEST(InstallerForm, EnteredAtItsEndAFieldKeepsItsTextInView) {
+  Target target;
+  Installer run(target);
+  ASSERT_TRUE(run.ready);
+  run.Keys({"Tab", "Home", "Left"});
+  EXPECT_TRUE(run.CursorOnRow(6));
+  EXPECT_TRUE(run.CursorInColumn(80));
+  EXPECT_EQ(TrimRight(run.tmux.Line(6)), std::string(10, ' ') + "C:\\UTIL\\ML.EXE");
+  run.Text("Q");
+  EXPECT_TRUE(run.CursorOnRow(8)) << "typed on the last position: on to the next field";
+  EXPECT_EQ(TrimRight(run.tmux.Line(6)),
+            std::string(10, ' ') + "C:\\UTIL\\ML.EXE" + std::string(55, ' ') + "Q");
+  run.Keys({"C-j"});
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(target.Bytes(),
+            WithMember(target.before, List, "C:\\UTIL\\ML.EXE" + std::string(55, ' ') + "Q"));
 }
 
 struct EditCase {
