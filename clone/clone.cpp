@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "clone/window_scan.h"
 
@@ -42,8 +43,8 @@ std::int64_t FirstWindowStart(std::int64_t size, std::int64_t skip, std::int64_t
 
 CloneBufferAllocator CloneAllocateBuffer = AllocateNothrow;
 
-void CloneOpen(std::string_view name, CloneFile& file) {
-  CloneError = DosOpen(name, file.File);
+void CloneOpen(std::string_view name, CloneFile& file, DosAccess access) {
+  CloneError = DosOpen(name, file.File, access);
   if (CloneError != 0) return;
   file.Stamp = 0;
   if (DosGetStamp(file.File, file.Stamp) != DosOk) file.Stamp = 0;  // not reported
@@ -102,8 +103,8 @@ std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLen
 }
 
 std::int64_t CloneLocate(std::string_view name, CloneFile& file, const void* tag,
-                         std::uint16_t tagLength) {
-  CloneOpen(name, file);
+                         std::uint16_t tagLength, DosAccess access) {
+  CloneOpen(name, file, access);
   if (CloneError != 0) return 0;
   return CloneFindTag(file, tag, tagLength, 0);
 }
@@ -124,6 +125,27 @@ void CloneStore(CloneFile& file, std::int64_t position, const void* block, std::
   CloneError = DosWrite(file.File, block, length, done);
   if (CloneError != 0) return;
   if (done != length) CloneError = CloneErrShortWrite;
+}
+
+void CloneStoreChecked(CloneFile& file, std::int64_t position, const void* block,
+                       std::uint16_t length, std::uint16_t tagLength) {
+  std::int64_t size = 0;
+  CloneError = DosFileSize(file.File, size);
+  if (CloneError != 0) return;
+  if (tagLength > length || size - position < length) {
+    CloneError = CloneErrBlockGone;
+    return;
+  }
+  std::vector<std::uint8_t> tag(tagLength);
+  CloneError = DosSeek(file.File, position);
+  std::size_t done = 0;
+  if (CloneError == 0) CloneError = DosRead(file.File, tag.data(), tag.size(), done);
+  if (CloneError != 0) return;
+  if (done != tag.size() || std::memcmp(tag.data(), block, tag.size()) != 0) {
+    CloneError = CloneErrBlockGone;
+    return;
+  }
+  CloneStore(file, position, block, length);
 }
 
 void CloneClose(CloneFile& file) {

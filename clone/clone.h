@@ -3,7 +3,8 @@
 // and set the file's date stamp when it is closed.
 //
 // Every procedure sets CloneError (0 success, 100 short read, 101 short
-// write, 203 no memory, else the file layer's DOS error number). None writes
+// write, 102 block gone before a store, 203 no memory, else the file layer's
+// DOS error number; 33 when another writer holds the target's lock). None writes
 // to the screen or ends the program.
 //
 // Positions are 64-bit: a 32-bit position would search a file over 2 GiB
@@ -25,6 +26,7 @@ enum : std::uint8_t { CloneDateKeep = 0, CloneDateToday = 1, CloneDateSystem = 2
 
 constexpr std::uint16_t CloneErrShortRead = 100;
 constexpr std::uint16_t CloneErrShortWrite = 101;
+constexpr std::uint16_t CloneErrBlockGone = 102;
 constexpr std::uint16_t CloneErrNoMemory = 203;
 constexpr std::size_t CloneWindowSize = 4096;
 constexpr std::size_t CloneBufferAlignment = 64;
@@ -41,8 +43,10 @@ using CloneBufferAllocator = std::uint8_t* (*)(std::size_t size);
 extern CloneBufferAllocator CloneAllocateBuffer;
 
 // name: the whole name is the path (never cut). The file is opened only if it
-// exists and is a regular file; on failure it stays closed.
-void CloneOpen(std::string_view name, CloneFile& file);
+// exists and is a regular file; on failure it stays closed. Opened for
+// writing (the default), it is locked against every other writer until
+// CloneClose; a file another writer holds gives DosErrLockViolation.
+void CloneOpen(std::string_view name, CloneFile& file, DosAccess access = DosAccess::ReadWrite);
 // Searches backwards from skip bytes before the end, in windows of 4096 bytes
 // that overlap by tagLength, and returns the lowest position of the tag in
 // the window nearest the end that holds it, or 0 when no window does. A tag
@@ -53,7 +57,15 @@ void CloneOpen(std::string_view name, CloneFile& file);
 std::int64_t CloneFindTag(CloneFile& file, const void* tag, std::uint16_t tagLength,
                           std::int64_t skip);
 std::int64_t CloneLocate(std::string_view name, CloneFile& file, const void* tag,
-                         std::uint16_t tagLength);
+                         std::uint16_t tagLength, DosAccess access = DosAccess::ReadWrite);
 void CloneLoad(CloneFile& file, std::int64_t position, void* block, std::uint16_t length);
+// Writes the block with one write call (see DosWrite): a signal leaves the
+// old block or the new one.
 void CloneStore(CloneFile& file, std::int64_t position, const void* block, std::uint16_t length);
+// CloneStore, but only while the file still holds the block where it was
+// found: its first tagLength bytes (the tag) are still those of block at
+// position, and the file still reaches past position + length. Otherwise
+// nothing is written and CloneError is CloneErrBlockGone.
+void CloneStoreChecked(CloneFile& file, std::int64_t position, const void* block,
+                       std::uint16_t length, std::uint16_t tagLength);
 void CloneClose(CloneFile& file);

@@ -1,6 +1,8 @@
 #include "clone/dos_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 
 DosWriteFunction DosSystemWrite = ::write;
 DosSyncFunction DosSystemSync = ::fsync;
+int DosLastErrno = 0;
 
 std::uint16_t DosErrorFromErrno(int err) {
   switch (err) {
@@ -61,6 +64,31 @@ std::uint16_t MissingFileError(const std::string& path) {
   if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return DosErrFileNotFound;
   return DosErrPathNotFound;
 }
+
+// Notes err as the cause of the error returned.
+std::uint16_t Failed(std::uint16_t error, int err) {
+  DosLastErrno = err;
+  return error;
+}
+
+// Holds back every signal that can be held back while it lives.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    held_ = ::pthread_sigmask(SIG_BLOCK, &all, &saved_) == 0;
+  }
+  ~SignalsHeld() {
+    if (held_) ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+  bool held_ = false;
+};
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -120,38 +148,52 @@ bool DosUnpackStamp(std::uint32_t stamp, std::tm& local) {
 
 std::uint32_t DosNowStamp() { return StampFromTime(std::time(nullptr)); }
 
-std::uint16_t DosOpen(std::string_view name, DosFile& file) {
+std::uint16_t DosOpen(std::string_view name, DosFile& file, DosAccess access) {
   // A name with a NUL in it would open the file named by its first part.
-  if (name.find('\0') != std::string_view::npos) return DosErrFileNotFound;
+  if (name.find('\0') != std::string_view::npos) return Failed(DosErrFileNotFound, ENOENT);
   std::string path(name);
 
   // Look before opening, so that a FIFO or a device is never opened at all
   // (opening some devices has side effects). The check after opening covers
   // a file swapped in between.
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return DosErrAccessDenied;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Failed(DosErrAccessDenied, 0);
 
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int mode = access == DosAccess::ReadOnly ? O_RDONLY : O_RDWR;
+  int fd = ::open(path.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
-    return err == ENOENT ? MissingFileError(path) : DosErrorFromErrno(err);
+    return Failed(err == ENOENT ? MissingFileError(path) : DosErrorFromErrno(err), err);
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return DosErrAccessDenied;
+    return Failed(DosErrAccessDenied, 0);
+  }
+  // The lock belongs to this open file: it goes with the descriptor's close.
+  if (access == DosAccess::ReadWrite) {
+    int locked;
+    do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      const int err = errno;
+      ::close(fd);
+      return err == EWOULDBLOCK ? Failed(DosErrLockViolation, 0)
+                                : Failed(DosErrorFromErrno(err), err);
+    }
   }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   file = DosFile{};
   file.Fd = fd;
   file.Position = 0;
+  file.OpenMtime = st.st_mtim;
   return DosOk;
 }
 
 std::uint16_t DosFileSize(const DosFile& file, std::int64_t& size) {
   if (file.Fd < 0) return DosErrInvalidHandle;
   struct stat st;
-  if (::fstat(file.Fd, &st) != 0) return DosErrorFromErrno(errno);
+  if (::fstat(file.Fd, &st) != 0) return Failed(DosErrorFromErrno(errno), errno);
   size = static_cast<std::int64_t>(st.st_size);
   return DosOk;
 }
@@ -176,7 +218,7 @@ std::uint16_t DosRead(DosFile& file, void* buffer, std::size_t count, std::size_
       break;  // end of file
     } else if (errno != EINTR) {
       file.Position += static_cast<std::int64_t>(done);
-      return errno == EIO ? DosErrReadFault : DosErrorFromErrno(errno);
+      return Failed(errno == EIO ? DosErrReadFault : DosErrorFromErrno(errno), errno);
     }
   }
   file.Position += static_cast<std::int64_t>(done);
@@ -191,20 +233,23 @@ std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std
   // offset, so that the write seam keeps the shape of write().
   if (::lseek(file.Fd, static_cast<off_t>(file.Position), SEEK_SET) < 0) {
     const int err = errno;
-    return err == EINVAL ? DosErrSeek : DosErrorFromErrno(err);
+    return Failed(err == EINVAL ? DosErrSeek : DosErrorFromErrno(err), err);
   }
+  SignalsHeld held;
   while (done < count) {
     ssize_t n = DosSystemWrite(file.Fd, bytes + done, count - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       file.Written = true;
     } else if (n == 0) {
+      DosLastErrno = ENOSPC;
       break;  // no progress: treat as full, the short count tells
     } else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+      DosLastErrno = errno;
       break;  // full disk: a short count and no error, as DOS reports it
     } else if (errno != EINTR) {
       file.Position += static_cast<std::int64_t>(done);
-      return errno == EIO ? DosErrWriteFault : DosErrorFromErrno(errno);
+      return Failed(errno == EIO ? DosErrWriteFault : DosErrorFromErrno(errno), errno);
     }
   }
   file.Position += static_cast<std::int64_t>(done);
@@ -214,7 +259,7 @@ std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std
 std::uint16_t DosGetStamp(const DosFile& file, std::uint32_t& stamp) {
   if (file.Fd < 0) return DosErrInvalidHandle;
   struct stat st;
-  if (::fstat(file.Fd, &st) != 0) return DosErrorFromErrno(errno);
+  if (::fstat(file.Fd, &st) != 0) return Failed(DosErrorFromErrno(errno), errno);
   stamp = StampFromTime(st.st_mtim.tv_sec);
   return DosOk;
 }
@@ -228,6 +273,12 @@ std::uint16_t DosSetStamp(DosFile& file, std::uint32_t stamp) {
   return DosOk;
 }
 
+std::uint16_t DosKeepOpenTime(DosFile& file) {
+  if (file.Fd < 0) return DosErrInvalidHandle;
+  file.KeepOpenTime = true;
+  return DosOk;
+}
+
 std::uint16_t DosClose(DosFile& file) {
   if (file.Fd < 0) return DosErrInvalidHandle;
   std::uint16_t result = DosOk;
@@ -235,12 +286,15 @@ std::uint16_t DosClose(DosFile& file) {
   // The stamp goes on last, so that no write of ours moves it afterwards.
   // Its failure is not the close's failure.
   std::tm local{};
-  if (file.StampPending && DosUnpackStamp(file.PendingStamp, local)) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // access time untouched
+  if (file.KeepOpenTime) {
+    times[1] = file.OpenMtime;
+    ::futimens(file.Fd, times);
+  } else if (file.StampPending && DosUnpackStamp(file.PendingStamp, local)) {
     std::time_t t = std::mktime(&local);
     if (t != static_cast<std::time_t>(-1)) {
-      struct timespec times[2];
-      times[0].tv_sec = 0;
-      times[0].tv_nsec = UTIME_OMIT;  // access time untouched
       times[1].tv_sec = t;
       times[1].tv_nsec = 0;
       ::futimens(file.Fd, times);
@@ -248,19 +302,19 @@ std::uint16_t DosClose(DosFile& file) {
   }
 
   // A DOS close commits the file's data and its directory entry.
-  if (file.Written || file.StampPending) {
+  if (file.Written || file.StampPending || file.KeepOpenTime) {
     if (DosSystemSync(file.Fd) != 0) {
       int err = errno;
       // EINVAL/ENOTSUP: the file system offers no commit; nothing was lost.
       if (err != EINVAL && err != ENOTSUP)
-        result = err == EIO ? DosErrWriteFault : DosErrorFromErrno(err);
+        result = Failed(err == EIO ? DosErrWriteFault : DosErrorFromErrno(err), err);
     }
   }
 
   // On Linux the descriptor is released even when close reports EINTR, so
   // it is never retried; after a successful commit EINTR loses nothing.
   if (::close(file.Fd) != 0 && errno != EINTR && result == DosOk)
-    result = errno == EIO ? DosErrWriteFault : DosErrorFromErrno(errno);
+    result = Failed(errno == EIO ? DosErrWriteFault : DosErrorFromErrno(errno), errno);
   file = DosFile{};
   return result;
 }

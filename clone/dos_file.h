@@ -5,6 +5,11 @@
 //
 // Only regular files are opened: a directory, FIFO, device or socket is
 // refused with DosErrAccessDenied, without ever blocking on it.
+//
+// A file opened for writing is held under an exclusive flock(2) lock from
+// open to close, taken without waiting: two writers never interleave, and
+// scripts can join in with flock(1). A file already locked is refused with
+// DosErrLockViolation. Readers take no lock.
 #pragma once
 
 #include <sys/types.h>
@@ -29,25 +34,38 @@ constexpr std::uint16_t DosErrWriteFault = 29;      // EIO while writing or comm
 constexpr std::uint16_t DosErrReadFault = 30;       // EIO while reading
 constexpr std::uint16_t DosErrGeneralFailure = 31;  // anything else
 constexpr std::uint16_t DosErrSharing = 32;         // EBUSY
+constexpr std::uint16_t DosErrLockViolation = 33;   // another writer holds the file's lock
 constexpr std::uint16_t DosErrDiskFull = 39;        // ENOSPC, EDQUOT found by the commit at close
 
 // An open file. Default-constructed it is closed.
 // Invariant: Fd >= 0 exactly while the file is open.
 struct DosFile {
   int Fd = -1;
-  std::int64_t Position = 0;  // where the next read or write begins
-  bool Written = false;       // bytes were written since open: close commits them
-  bool StampPending = false;  // DosSetStamp was called: close applies PendingStamp
+  struct timespec OpenMtime = {};  // the modification time at open, exactly
+  std::int64_t Position = 0;       // where the next read or write begins
+  bool Written = false;            // bytes were written since open: close commits them
+  bool StampPending = false;       // DosSetStamp was called: close applies PendingStamp
   std::uint32_t PendingStamp = 0;
+  bool KeepOpenTime = false;  // DosKeepOpenTime was called
 };
+
+// The errno value behind the last error a call of this layer returned (also
+// behind a write cut short by a full disk), 0 when the error had none (a file
+// that is not a regular one, a lock held by another writer). Lets a caller
+// name the cause in words where a DOS error number is too coarse.
+extern int DosLastErrno;
 
 // Maps an errno value to its DOS error number (ENOENT maps to 2; DosOpen
 // tells 2 from 3 itself).
 std::uint16_t DosErrorFromErrno(int err);
 
-// Opens an existing regular file for reading and writing. Never creates or
-// truncates. The whole name is the path. Pre: file is closed.
-std::uint16_t DosOpen(std::string_view name, DosFile& file);
+enum class DosAccess : std::uint8_t { ReadWrite, ReadOnly };
+
+// Opens an existing regular file for reading and writing (and locks it, see
+// above), or only for reading. Never creates or truncates. The whole name is
+// the path. Pre: file is closed.
+std::uint16_t DosOpen(std::string_view name, DosFile& file,
+                      DosAccess access = DosAccess::ReadWrite);
 
 std::uint16_t DosFileSize(const DosFile& file, std::int64_t& size);
 // Sets the position of the next transfer. Reads then take one call each
@@ -59,6 +77,10 @@ std::uint16_t DosSeek(DosFile& file, std::int64_t position);
 // count is reached, the end of the file is met (read), or an error occurs.
 // A write that runs out of space (ENOSPC, EDQUOT, EFBIG) stops short and
 // returns 0, as DOS does on a full disk: the caller sees it by done < count.
+// A write hands the whole buffer to the system in one call, with every
+// signal that can be held back held until it returns: a signal that ends the
+// program during a write of up to a page leaves the bytes old or new, never
+// part of each.
 std::uint16_t DosRead(DosFile& file, void* buffer, std::size_t count, std::size_t& done);
 std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std::size_t& done);
 
@@ -70,6 +92,10 @@ std::uint16_t DosGetStamp(const DosFile& file, std::uint32_t& stamp);
 // made before the close. Refuses (DosErrInvalidData) a stamp whose fields
 // make no real date and time, and leaves the pending stamp as it was.
 std::uint16_t DosSetStamp(DosFile& file, std::uint32_t stamp);
+
+// Makes the close put back the exact modification time the file had at open
+// (the packed stamp holds only even seconds), over any pending stamp.
+std::uint16_t DosKeepOpenTime(DosFile& file);
 
 // Applies a pending stamp, commits written bytes to the disk (fsync), and
 // closes. The result is that of the commit, else that of the close. The file

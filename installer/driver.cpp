@@ -49,7 +49,8 @@ int RunInstaller(const std::vector<std::string>& args) {
   const std::uint8_t command = RunInstallerForm();
 
   if (command == CmdAccept) {
-    CloneStore(Target, position, block, kSettingsBlockLength);
+    // Only while the block is still where it was found.
+    CloneStoreChecked(Target, position, block, kSettingsBlockLength, kSettingsTagLength);
     if (CloneError != 0) return Fail("Clone error during storing");
   } else {
     ScreenWrite(std::string("Nothing written to ") + name, 25, 10, kNotWrittenAttr);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "screen/short_string.h"
 
@@ -39,3 +40,19 @@ static_assert(offsetof(SettingsBlock, MacroFile) == 566);
 // loaded over it. Tools that need the defaults copy it before anything loads;
 // no second copy of the record (and so of the tag) is kept in the program.
 extern SettingsBlock Settings;
+
+// The eight members by name, in the form's order (not the storage order).
+// Name is the canonical name that scripts read and write; ShortName is the
+// short form that tools and scripts may use instead. Both are matched
+// without regard to case.
+struct SettingsMember {
+  std::string_view Name;
+  std::string_view ShortName;
+  ShortString<79> SettingsBlock::*Member;
+};
+
+inline constexpr std::size_t kSettingsMemberCount = 8;
+extern const SettingsMember SettingsMembers[kSettingsMemberCount];
+
+// The member called name (canonical or short, any case), or nullptr.
+const SettingsMember* FindSettingsMember(std::string_view name);

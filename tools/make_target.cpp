@@ -47,7 +47,7 @@ constexpr std::int64_t kMaxWrittenFiller = 1 << 20;
 constexpr const char* kUsage =
     "usage: make-target PATH [--offset N] [--size N] [--set MEMBER=VALUE]...\n"
     "                   [--len MEMBER=N]... [--fill-tail BYTE] [--no-block]\n"
-    "  MEMBER: list, arc, lzh, zip, zoo, pak, macro, temp\n";
+    "  MEMBER: list, arc, lzh, zip, zoo, pak, macro, temp (or ListCommand ... TempPath)\n";
 
 [[noreturn]] void Usage(const std::string& why) {
   std::fprintf(stderr, "make-target: %s\n%s", why.c_str(), kUsage);
@@ -84,23 +84,10 @@ std::optional<std::int64_t> ParseNumber(std::string_view text) {
   return value * scale;
 }
 
+// A member by its short form or canonical name, any case.
 ShortString<79>* Member(SettingsBlock& block, std::string_view name) {
-  if (name == "list") return &block.ListCommand;
-  if (name == "temp") return &block.TempPath;
-  if (name == "arc") return &block.ArcCommand;
-  if (name == "lzh") return &block.LzhCommand;
-  if (name == "zip") return &block.ZipCommand;
-  if (name == "zoo") return &block.ZooCommand;
-  if (name == "pak") return &block.PakCommand;
-  if (name == "macro") return &block.MacroFile;
-  return nullptr;
-}
-
-ShortString<79>* AllMembers(SettingsBlock& block, int i) {
-  ShortString<79>* members[] = {&block.ListCommand, &block.TempPath,   &block.ArcCommand,
-                                &block.LzhCommand,  &block.ZipCommand, &block.ZooCommand,
-                                &block.PakCommand,  &block.MacroFile};
-  return members[i];
+  const SettingsMember* m = FindSettingsMember(name);
+  return m == nullptr ? nullptr : &(block.*(m->Member));
 }
 
 // "member=rest" -> the member and rest.
@@ -195,9 +182,9 @@ int main(int argc, char** argv) {
 
   // Tails first, from the lengths given with --set, then the raw lengths.
   if (fillTail) {
-    for (int m = 0; m < 8; ++m) {
-      ShortString<79>* s = AllMembers(block, m);
-      for (std::size_t c = s->Length(); c < 79; ++c) s->Data[c] = static_cast<char>(*fillTail);
+    for (const SettingsMember& m : SettingsMembers) {
+      ShortString<79>& s = block.*(m.Member);
+      for (std::size_t c = s.Length(); c < 79; ++c) s.Data[c] = static_cast<char>(*fillTail);
     }
   }
   for (auto [member, n] : lengths) member->Len = static_cast<std::uint8_t>(n);

@@ -1,0 +1,43 @@
+#include "cli/args.h"
+
+#include <iostream>
+
+#include "cli/exit_status.h"
+#include "cli/messages.h"
+
+CliWords CliSplitAtDoubleDash(const std::vector<std::string>& args) {
+  CliWords words;
+  for (const std::string& word : args) {
+    if (!words.DoubleDash && word == "--")
+      words.DoubleDash = true;
+    else
+      (words.DoubleDash ? words.After : words.Before).push_back(word);
+  }
+  return words;
+}
+
+std::optional<std::pair<std::string, std::string>> CliSplitAssignment(std::string_view word) {
+  const auto eq = word.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return std::make_pair(std::string(word.substr(0, eq)), std::string(word.substr(eq + 1)));
+}
+
+std::optional<int> CliParse(CLI::App& app, const std::vector<std::string>& words,
+                            std::string_view usage) {
+  std::vector<std::string> reversed(words.rbegin(), words.rend());  // as CLI11 takes them
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << usage;
+    return CliExitOk;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << '\n';
+    return CliExitOk;
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    if (!what.empty() && what.back() == '\n') what.pop_back();
+    CliUsageError(what);
+    return CliExitUsage;
+  }
+  return std::nullopt;
+}

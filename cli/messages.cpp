@@ -1,0 +1,89 @@
+#include "cli/messages.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "clone/clone.h"
+
+std::string_view CliProgramName = "veldox";
+
+void CliReport(std::string_view what, std::string_view cause) {
+  std::cout.flush();  // what was done before comes first
+  std::cerr << CliProgramName << ": " << what << ": " << cause << '\n';
+}
+
+void CliUsageError(std::string_view cause) {
+  std::cerr << CliProgramName << ": " << cause << "\nTry '" << CliProgramName << " --help'.\n";
+}
+
+std::string CliErrnoText(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
+      !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z'))  // keep "I/O ..."
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+namespace {
+
+// What the file is when it is not a regular one.
+std::string NotRegular(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "not a regular file (a directory)";
+  if (S_ISFIFO(st.st_mode)) return "not a regular file (a FIFO)";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "not a regular file (a device)";
+  if (S_ISSOCK(st.st_mode)) return "not a regular file (a socket)";
+  return "not a regular file";
+}
+
+std::string OpenCause(const std::string& path) {
+  struct stat st;
+  switch (CloneError) {
+    case DosErrFileNotFound:
+      if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return "no such file (a symbolic link to nothing)";
+      return "no such file";
+    case DosErrPathNotFound:
+      if (DosLastErrno == ENOENT) return "no such folder";
+      return DosLastErrno != 0 ? CliErrnoText(DosLastErrno) : "no such folder";
+    case DosErrLockViolation:
+      return "being edited by another program (its lock is held); nothing written";
+    case DosErrAccessDenied:
+      if (DosLastErrno == 0 && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return NotRegular(st);
+      if (DosLastErrno == ETXTBSY) return "a running program (text file busy)";
+      if (DosLastErrno == EROFS) return "read-only file system";
+      if (DosLastErrno == EACCES || DosLastErrno == EPERM) return "permission denied";
+      return DosLastErrno != 0 ? CliErrnoText(DosLastErrno) : "not a regular file";
+    case CloneErrNoMemory:
+      return "out of memory";
+    default:
+      return DosLastErrno != 0 ? CliErrnoText(DosLastErrno)
+                               : "DOS error " + std::to_string(CloneError);
+  }
+}
+
+}  // namespace
+
+std::string CliCloneCause(std::string_view path, CliCloneStep step) {
+  const std::string name(path);
+  if (CloneError == 0) return "no settings block found";
+  if (CloneError == CloneErrShortRead) return "block cut short by the end of the file";
+  if (CloneError == CloneErrBlockGone)
+    return "the settings block is no longer where it was found (file changed); nothing written";
+  switch (step) {
+    case CliCloneStep::Open:
+      return OpenCause(name);
+    case CliCloneStep::Load:
+      return "read failed: " + (DosLastErrno != 0 ? CliErrnoText(DosLastErrno)
+                                                  : "DOS error " + std::to_string(CloneError));
+    case CliCloneStep::Store:
+      break;
+  }
+  if (CloneError == CloneErrShortWrite || CloneError == DosErrDiskFull)
+    return "write failed: " + CliErrnoText(DosLastErrno != 0 ? DosLastErrno : ENOSPC);
+  return "write failed: " + (DosLastErrno != 0 ? CliErrnoText(DosLastErrno)
+                                               : "DOS error " + std::to_string(CloneError));
+}

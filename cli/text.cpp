@@ -1,0 +1,142 @@
+#include "cli/text.h"
+
+#include <langinfo.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "screen/cp437.h"
+
+namespace {
+
+constexpr char32_t kNulGlyph = 0x2400;  // SYMBOL FOR NULL
+
+char32_t GlyphOf(std::uint8_t byte) { return byte == 0 ? kNulGlyph : Cp437Glyph(byte); }
+
+std::string CodePoint(char32_t cp) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(cp));
+  return text;
+}
+
+// The byte a character stands for, or -1. Control characters are refused by
+// the caller before this.
+int ByteOf(char32_t cp) {
+  if (cp == kNulGlyph) return 0;
+  if (cp >= 0x20 && cp <= 0x7E) return static_cast<int>(cp);
+  for (int b = 1; b < 0x20; ++b)
+    if (Cp437Glyph(static_cast<std::uint8_t>(b)) == cp) return b;
+  if (Cp437Glyph(0x7F) == cp) return 0x7F;
+  return UnicodeToCp437(cp);
+}
+
+// Decodes one UTF-8 character at text[i...]; returns its length, 0 when the
+// bytes there are no valid UTF-8 (overlong forms and surrogates included).
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  std::size_t n;
+  char32_t min;
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    n = 2, min = 0x80, cp = b0 & 0x1Fu;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    n = 3, min = 0x800, cp = b0 & 0x0Fu;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    n = 4, min = 0x10000, cp = b0 & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+}  // namespace
+
+CliEncoding CliLocaleEncoding() {
+  const char* codeset = ::nl_langinfo(CODESET);
+  if (codeset == nullptr) return CliEncoding::Utf8;
+  if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
+      std::strcmp(codeset, "ASCII") == 0)
+    return CliEncoding::Utf8;
+  return CliEncoding::Locale;
+}
+
+std::string Cp437ToText(std::string_view bytes, CliEncoding encoding, std::size_t* lost) {
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  std::size_t unshown = 0;
+  std::mbstate_t state{};
+  for (char c : bytes) {
+    const char32_t glyph = GlyphOf(static_cast<std::uint8_t>(c));
+    if (encoding == CliEncoding::Utf8) {
+      AppendUtf8(out, glyph);
+      continue;
+    }
+    char mb[MB_LEN_MAX];
+    const std::size_t n = std::wcrtomb(mb, static_cast<wchar_t>(glyph), &state);
+    if (n == static_cast<std::size_t>(-1)) {
+      out.push_back('?');
+      ++unshown;
+      state = std::mbstate_t{};
+    } else {
+      out.append(mb, n);
+    }
+  }
+  if (lost != nullptr) *lost = unshown;
+  return out;
+}
+
+std::optional<std::string> TextToCp437(std::string_view text, CliEncoding encoding,
+                                       std::string& problem) {
+  std::string out;
+  std::mbstate_t state{};
+  std::size_t position = 0;  // 1-based character count
+  for (std::size_t i = 0; i < text.size();) {
+    ++position;
+    char32_t cp = 0;
+    std::size_t n = 0;
+    if (encoding == CliEncoding::Utf8) {
+      n = DecodeUtf8(text, i, cp);
+    } else {
+      wchar_t wc = 0;
+      n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);
+      if (n == 0) n = 1;  // a NUL byte is the character U+0000
+      if (n > text.size() - i) n = 0;
+      cp = static_cast<char32_t>(wc);
+    }
+    if (n == 0) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(text[i]));
+      problem = std::string("byte ") + hex + " at character " + std::to_string(position) +
+                " is not a character of the locale's encoding";
+      return std::nullopt;
+    }
+    if (cp < 0x20 || cp == 0x7F) {
+      std::string glyph;
+      AppendUtf8(glyph, GlyphOf(static_cast<std::uint8_t>(cp)));
+      problem = "control character " + CodePoint(cp) + " at character " + std::to_string(position) +
+                "; give the byte as its glyph " + glyph;
+      return std::nullopt;
+    }
+    const int byte = ByteOf(cp);
+    if (byte < 0) {
+      problem = "character " + CodePoint(cp) + " '" + std::string(text.substr(i, n)) +
+                "' at character " + std::to_string(position) + " has no code page 437 form";
+      return std::nullopt;
+    }
+    out.push_back(static_cast<char>(byte));
+    i += n;
+  }
+  return out;
+}

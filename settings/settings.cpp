@@ -1,0 +1,359 @@
+#include "settings/settings.h"
+
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/exit_status.h"
+#include "cli/json.h"
+#include "cli/messages.h"
+#include "cli/text.h"
+#include "clone/clone.h"
+#include "installer/settings_block.h"
+#include "settings/values.h"
+
+#ifndef VELDOX_VERSION
+#define VELDOX_VERSION "0"
+#endif
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: veldox-settings show   [--json] TARGET...\n"
+    "       veldox-settings set    [--keep-date] [--dry-run [--json]] [--from FILE] "
+    "[NAME=VALUE]... -- TARGET...\n"
+    "       veldox-settings diff   [--json] [--from FILE | --against OTHER] [NAME=VALUE]... "
+    "-- TARGET\n"
+    "       veldox-settings copy   [--keep-date] [--dry-run] FROM TARGET...\n"
+    "       veldox-settings --help | --version\n"
+    "\n"
+    "Reads, sets, compares and copies the eight settings that VELDOX keeps inside\n"
+    "its executable, without the form. NAME is ListCommand, ArcCommand, LzhCommand,\n"
+    "ZipCommand, ZooCommand, PakCommand, MacroFile or TempPath (any case), or list,\n"
+    "arc, lzh, zip, zoo, pak, macro, temp. show prints NAME=VALUE lines that set\n"
+    "--from reads back (--from - is standard input).\n"
+    "\n"
+    "Exit status: 0 done (diff: no difference), 1 a target failed (diff: they\n"
+    "differ), 2 a usage or value error (nothing written), 3 diff could not read a\n"
+    "target. See veldox-settings(1).\n";
+
+// An open target and its block.
+struct Target {
+  explicit Target(std::string name) : Name(std::move(name)) {}
+  std::string Name;
+  CloneFile File;
+  std::int64_t Position = 0;
+  SettingsBlock Block{};
+};
+
+// Closes a target without stamping or committing anything: its date is left
+// as it was.
+void CloseUntouched(CloneFile& file) {
+  const std::uint8_t saved = CloneDateMode;
+  CloneDateMode = CloneDateSystem;
+  CloneClose(file);
+  CloneDateMode = saved;
+}
+
+// Opens the target, finds its block and loads it. On failure the cause is
+// reported, the target is closed, and the result is false.
+bool Load(Target& t, DosAccess access) {
+  t.Position = CloneLocate(t.Name, t.File, Settings.SignatureTag, kSettingsTagLength, access);
+  if (CloneError != 0 || t.Position == 0) {
+    const std::string cause = CliCloneCause(t.Name, CliCloneStep::Open);
+    if (t.File.File.Fd >= 0) CloseUntouched(t.File);
+    CliReport(t.Name, cause);
+    return false;
+  }
+  CloneLoad(t.File, t.Position, &t.Block, kSettingsBlockLength);
+  if (CloneError != 0) {
+    const std::string cause = CliCloneCause(t.Name, CliCloneStep::Load);
+    CloseUntouched(t.File);
+    CliReport(t.Name, cause);
+    return false;
+  }
+  return true;
+}
+
+ShortString<79>& MemberOf(SettingsBlock& block, std::size_t index) {
+  return block.*(SettingsMembers[index].Member);
+}
+const ShortString<79>& MemberOf(const SettingsBlock& block, std::size_t index) {
+  return block.*(SettingsMembers[index].Member);
+}
+
+struct Change {
+  std::size_t Index;  // into SettingsMembers
+  std::string Old;    // code page 437 bytes
+  std::string New;
+};
+
+// The members whose stored value is not the one wanted. A length byte over
+// 79 counts as a difference even where the value read (cut to 79) is the
+// same, since writing the value mends the byte.
+std::vector<Change> ChangesFor(const SettingsBlock& block, const WantedSettings& wanted) {
+  std::vector<Change> changes;
+  for (std::size_t i = 0; i < kSettingsMemberCount; ++i) {
+    if (!wanted.Values[i]) continue;
+    const ShortString<79>& s = MemberOf(block, i);
+    if (s.View() != *wanted.Values[i] || s.Len != wanted.Values[i]->size())
+      changes.push_back({i, s.Str(), *wanted.Values[i]});
+  }
+  return changes;
+}
+
+// The new values go over the old ones; the bytes beyond each new length are
+// kept as they were, as the form keeps them.
+void Apply(SettingsBlock& block, const std::vector<Change>& changes) {
+  for (const Change& c : changes) {
+    ShortString<79>& s = MemberOf(block, c.Index);
+    std::memcpy(s.Data, c.New.data(), c.New.size());
+    s.Len = static_cast<std::uint8_t>(c.New.size());
+  }
+}
+
+// Text output in the locale's encoding. Counts what it could not show.
+struct TextOut {
+  CliEncoding Encoding = CliLocaleEncoding();
+  std::size_t Lost = 0;
+
+  std::string operator()(std::string_view bytes) {
+    std::size_t lost = 0;
+    std::string text = Cp437ToText(bytes, Encoding, &lost);
+    Lost += lost;
+    return text;
+  }
+  // After a target's text: says so when some bytes could not be shown.
+  void Warn(const std::string& target) {
+    if (Lost == 0) return;
+    CliReport(target, std::to_string(Lost) +
+                          " bytes have no character in this locale and are shown as '?' (use a "
+                          "UTF-8 locale or --json for the exact values)");
+    Lost = 0;
+  }
+};
+
+std::string Json(std::string_view bytes) { return Cp437ToText(bytes, CliEncoding::Utf8); }
+
+CliJson ChangesJson(const std::vector<Change>& changes) {
+  CliJson object = CliJson::object();
+  for (const Change& c : changes)
+    object[std::string(SettingsMembers[c.Index].Name)] = {{"old", Json(c.Old)},
+                                                          {"new", Json(c.New)}};
+  return object;
+}
+
+void PrintChanges(const std::vector<Change>& changes, TextOut& text) {
+  for (const Change& c : changes)
+    std::cout << SettingsMembers[c.Index].Name << ": " << text(c.Old) << " -> " << text(c.New)
+              << '\n';
+}
+
+// ---- show ----
+
+int Show(const std::vector<std::string>& targets, bool json) {
+  int status = CliExitOk;
+  std::optional<CliJsonArray> array;
+  if (json) array.emplace(std::cout);
+  TextOut text;
+  for (const std::string& name : targets) {
+    Target t(name);
+    if (!Load(t, DosAccess::ReadOnly)) {
+      status = CliExitFailed;
+      continue;
+    }
+    CloseUntouched(t.File);
+    if (json) {
+      CliJson settings = CliJson::object();
+      for (std::size_t i = 0; i < kSettingsMemberCount; ++i)
+        settings[std::string(SettingsMembers[i].Name)] = Json(MemberOf(t.Block, i).View());
+      array->Add({{"target", name}, {"position", t.Position}, {"settings", settings}});
+      continue;
+    }
+    if (targets.size() > 1) std::cout << "# " << name << '\n';
+    for (std::size_t i = 0; i < kSettingsMemberCount; ++i)
+      std::cout << SettingsMembers[i].Name << '=' << text(MemberOf(t.Block, i).View()) << '\n';
+    text.Warn(name);
+  }
+  return status;
+}
+
+// ---- set and copy ----
+
+struct SetOptions {
+  bool KeepDate = false;
+  bool DryRun = false;
+  CliJsonArray* Json = nullptr;  // set: --dry-run --json
+};
+
+// Gives one target the wanted values. Reports its own failure.
+bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOptions& o,
+            TextOut& text) {
+  Target t(name);
+  if (!Load(t, o.DryRun ? DosAccess::ReadOnly : DosAccess::ReadWrite)) return false;
+  const std::vector<Change> changes = ChangesFor(t.Block, wanted);
+  if (o.DryRun || changes.empty()) {
+    // Nothing to write: the target is closed as it was found, date and all.
+    CloseUntouched(t.File);
+    if (o.Json != nullptr) {
+      o.Json->Add({{"target", name}, {"changes", ChangesJson(changes)}});
+    } else if (changes.empty()) {
+      std::cout << name << ": unchanged\n";
+    } else {
+      std::cout << name << ": would change " << changes.size() << " settings\n";
+      PrintChanges(changes, text);
+      text.Warn(name);
+    }
+    return true;
+  }
+
+  Apply(t.Block, changes);
+  CloneStoreChecked(t.File, t.Position, &t.Block, kSettingsBlockLength, kSettingsTagLength);
+  if (CloneError != 0) {
+    const std::string cause = CliCloneCause(name, CliCloneStep::Store);
+    CloseUntouched(t.File);
+    CliReport(name, cause);
+    return false;
+  }
+  // Closing commits the bytes; a commit that fails has not stored them.
+  // --keep-date: the exact time it had, not the stamp's even seconds.
+  if (o.KeepDate) {
+    DosKeepOpenTime(t.File.File);
+    CloseUntouched(t.File);
+  } else {
+    CloneClose(t.File);  // today's date, the time of day kept, as the installer dates it
+  }
+  if (CloneError != 0) {
+    CliReport(name, CliCloneCause(name, CliCloneStep::Store));
+    return false;
+  }
+  std::cout << name << ": changed " << changes.size() << " settings\n";
+  return true;
+}
+
+int SetAll(const std::vector<std::string>& targets, const WantedSettings& wanted, SetOptions o) {
+  int status = CliExitOk;
+  TextOut text;
+  for (const std::string& name : targets)
+    if (!SetOne(name, wanted, o, text)) status = CliExitFailed;
+  return status;
+}
+
+// ---- diff ----
+
+int Diff(const std::string& name, const WantedSettings& wanted, bool json) {
+  Target t(name);
+  if (!Load(t, DosAccess::ReadOnly)) return CliExitTrouble;
+  CloseUntouched(t.File);
+  const std::vector<Change> changes = ChangesFor(t.Block, wanted);
+  if (json) {
+    CliJsonArray array(std::cout);
+    array.Add({{"target", name}, {"changes", ChangesJson(changes)}});
+  } else {
+    TextOut text;
+    PrintChanges(changes, text);
+    text.Warn(name);
+  }
+  return changes.empty() ? CliExitOk : CliExitFailed;
+}
+
+// The values of the command line over those of --from (or --against's
+// target). Returns the exit status on a failure.
+std::optional<int> Wanted(const std::vector<std::string>& assignments, const std::string& from,
+                          WantedSettings& wanted) {
+  const CliEncoding encoding = CliLocaleEncoding();
+  WantedSettings fromFile, fromWords;
+  bool good = true;
+  if (!from.empty()) good &= ReadSettingsFile(from, encoding, fromFile);
+  good &= ReadAssignments(assignments, encoding, fromWords);
+  if (!good) return CliExitUsage;
+  wanted = fromFile;
+  wanted.Overlay(fromWords);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunSettings(const std::vector<std::string>& args) {
+  CliProgramName = "veldox-settings";
+  const CliWords words = CliSplitAtDoubleDash(args);
+
+  CLI::App app("veldox-settings", "veldox-settings");
+  app.set_version_flag("--version", "veldox-settings " VELDOX_VERSION);
+  app.require_subcommand(1);
+
+  bool json = false, keepDate = false, dryRun = false;
+  std::string from, against;
+  std::vector<std::string> positionals;
+
+  CLI::App* show = app.add_subcommand("show", "print the settings");
+  show->add_flag("--json", json);
+  show->add_option("TARGET", positionals);
+
+  CLI::App* set = app.add_subcommand("set", "change settings");
+  set->add_flag("--keep-date", keepDate);
+  CLI::Option* setDry = set->add_flag("--dry-run", dryRun);
+  set->add_flag("--json", json)->needs(setDry);
+  set->add_option("--from", from);
+  set->add_option("NAME=VALUE", positionals);
+
+  CLI::App* diff = app.add_subcommand("diff", "compare settings");
+  diff->add_flag("--json", json);
+  CLI::Option* diffFrom = diff->add_option("--from", from);
+  diff->add_option("--against", against)->excludes(diffFrom);
+  diff->add_option("NAME=VALUE", positionals);
+
+  CLI::App* copy = app.add_subcommand("copy", "copy the settings of one target to others");
+  copy->add_flag("--keep-date", keepDate);
+  copy->add_flag("--dry-run", dryRun);
+  copy->add_option("FROM TARGET", positionals);
+
+  if (auto done = CliParse(app, words.Before, kUsage)) return *done;
+
+  if (show->parsed() || copy->parsed()) {
+    // Targets may follow a "--" as well.
+    positionals.insert(positionals.end(), words.After.begin(), words.After.end());
+    if (show->parsed()) {
+      if (positionals.empty()) return CliUsageError("show: no TARGET given"), CliExitUsage;
+      return Show(positionals, json);
+    }
+    if (positionals.size() < 2)
+      return CliUsageError("copy: FROM and a TARGET needed"), CliExitUsage;
+    Target source(positionals[0]);
+    if (!Load(source, DosAccess::ReadOnly)) return CliExitFailed;  // nothing written
+    CloseUntouched(source.File);
+    const std::vector<std::string> targets(positionals.begin() + 1, positionals.end());
+    return SetAll(targets, AllSettingsOf(source.Block), SetOptions{keepDate, dryRun, nullptr});
+  }
+
+  const std::string_view command = set->parsed() ? "set" : "diff";
+  WantedSettings wanted;
+  if (auto failed = Wanted(positionals, from, wanted)) return *failed;
+  if (!words.DoubleDash || words.After.empty())
+    return CliUsageError(std::string(command) + ": no TARGET given after --"), CliExitUsage;
+
+  if (set->parsed()) {
+    if (wanted.Empty()) return CliUsageError("set: no settings given"), CliExitUsage;
+    std::optional<CliJsonArray> array;
+    if (json) array.emplace(std::cout);
+    return SetAll(words.After, wanted, SetOptions{keepDate, dryRun, array ? &*array : nullptr});
+  }
+
+  if (words.After.size() != 1) return CliUsageError("diff: compares one TARGET"), CliExitUsage;
+  if (!against.empty()) {
+    Target other(against);
+    if (!Load(other, DosAccess::ReadOnly)) return CliExitTrouble;
+    CloseUntouched(other.File);
+    WantedSettings theirs = AllSettingsOf(other.Block);
+    theirs.Overlay(wanted);
+    wanted = theirs;
+  }
+  if (wanted.Empty()) return CliUsageError("diff: nothing to compare with"), CliExitUsage;
+  return Diff(words.After[0], wanted, json);
+}

@@ -1,0 +1,18 @@
+// veldox-settings: reads, sets, compares and copies the settings of targets
+// without the form.
+//
+//   veldox-settings show   [--json] TARGET...
+//   veldox-settings set    [--keep-date] [--dry-run [--json]] [--from FILE] [NAME=VALUE]... --
+//   TARGET... veldox-settings diff   [--json] [--from FILE | --against OTHER] [NAME=VALUE]... --
+//   TARGET veldox-settings copy   [--keep-date] [--dry-run] FROM TARGET...
+//
+// Output goes to std::cout, messages to std::cerr, so that tests can run it
+// in process with the file layer's seams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// args: the arguments after the program name. Returns the exit status
+// (CliExitStatus). Pre: the locale is set (setlocale(LC_ALL, "")).
+int RunSettings(const std::vector<std::string>& args);
