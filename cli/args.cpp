@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "cli/exit_status.h"
 #include "cli/messages.h"
+#include "screen/exit_status.h"
 
 CliWords CliSplitAtDoubleDash(const std::vector<std::string>& args) {
   CliWords words;
@@ -29,15 +29,15 @@ std::optional<int> CliParse(CLI::App& app, const std::vector<std::string>& words
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     std::cout << usage;
-    return CliExitOk;
+    return ExitDone;
   } catch (const CLI::CallForVersion& e) {
     std::cout << e.what() << '\n';
-    return CliExitOk;
+    return ExitDone;
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
     if (!what.empty() && what.back() == '\n') what.pop_back();
     CliUsageError(what);
-    return CliExitUsage;
+    return ExitUsage;
   }
   return std::nullopt;
 }

@@ -28,6 +28,6 @@ std::optional<std::pair<std::string, std::string>> CliSplitAssignment(std::strin
 // Parses words (without the program name) with app. Returns nullopt when
 // the command line was understood; otherwise the exit status, after printing
 // usage for -h/--help on any command (0), the version for a version flag
-// (0), or reporting the usage error as "PROGRAM: cause" (CliExitUsage).
+// (0), or reporting the usage error as "PROGRAM: cause" (ExitUsage).
 std::optional<int> CliParse(CLI::App& app, const std::vector<std::string>& words,
                             std::string_view usage);

@@ -14,11 +14,20 @@ enum ExitStatus : int {
   ExitFormFault = 1,
   // Standard output could not be written (--help, --version to a full disk).
   ExitOutputError = 1,
-  // The command line was refused ("Too many paramters").
+  // A command-line program (veldox-settings ...) failed on a target; the
+  // other targets were done.
+  ExitTargetFailed = 1,
+  // A compare (veldox-settings diff) found differences, as diff(1) says it.
+  ExitDiffers = 1,
+  // The command line was refused ("Too many paramters"); for the command-line
+  // programs also a bad value: then nothing at all was written.
   ExitUsage = 2,
   // Keys were needed and there is no keyboard to read them from (standard
   // input is no terminal); nothing was written.
   ExitNoKeyboard = 3,
+  // A compare could not read a target (or it holds no block): told apart
+  // from a bad value (ExitUsage) so that a script knows which to mend.
+  ExitCompareTrouble = 3,
   // Ended by signal n with status ExitSignalBase + n, as a shell reports it;
   // the terminal was restored and nothing was written.
   ExitSignalBase = 128,

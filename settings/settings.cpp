@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "cli/args.h"
-#include "cli/exit_status.h"
 #include "cli/json.h"
 #include "cli/messages.h"
 #include "cli/text.h"
 #include "clone/clone.h"
 #include "installer/settings_block.h"
+#include "screen/exit_status.h"
 #include "settings/values.h"
 
 #ifndef VELDOX_VERSION
@@ -158,14 +158,14 @@ void PrintChanges(const std::vector<Change>& changes, TextOut& text) {
 // ---- show ----
 
 int Show(const std::vector<std::string>& targets, bool json) {
-  int status = CliExitOk;
+  int status = ExitDone;
   std::optional<CliJsonArray> array;
   if (json) array.emplace(std::cout);
   TextOut text;
   for (const std::string& name : targets) {
     Target t(name);
     if (!Load(t, DosAccess::ReadOnly)) {
-      status = CliExitFailed;
+      status = ExitTargetFailed;
       continue;
     }
     CloseUntouched(t.File);
@@ -238,10 +238,10 @@ bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOpti
 }
 
 int SetAll(const std::vector<std::string>& targets, const WantedSettings& wanted, SetOptions o) {
-  int status = CliExitOk;
+  int status = ExitDone;
   TextOut text;
   for (const std::string& name : targets)
-    if (!SetOne(name, wanted, o, text)) status = CliExitFailed;
+    if (!SetOne(name, wanted, o, text)) status = ExitTargetFailed;
   return status;
 }
 
@@ -249,7 +249,7 @@ int SetAll(const std::vector<std::string>& targets, const WantedSettings& wanted
 
 int Diff(const std::string& name, const WantedSettings& wanted, bool json) {
   Target t(name);
-  if (!Load(t, DosAccess::ReadOnly)) return CliExitTrouble;
+  if (!Load(t, DosAccess::ReadOnly)) return ExitCompareTrouble;
   CloseUntouched(t.File);
   const std::vector<Change> changes = ChangesFor(t.Block, wanted);
   if (json) {
@@ -260,7 +260,7 @@ int Diff(const std::string& name, const WantedSettings& wanted, bool json) {
     PrintChanges(changes, text);
     text.Warn(name);
   }
-  return changes.empty() ? CliExitOk : CliExitFailed;
+  return changes.empty() ? ExitDone : ExitDiffers;
 }
 
 // The values of the command line over those of --from (or --against's
@@ -272,7 +272,7 @@ std::optional<int> Wanted(const std::vector<std::string>& assignments, const std
   bool good = true;
   if (!from.empty()) good &= ReadSettingsFile(from, encoding, fromFile);
   good &= ReadAssignments(assignments, encoding, fromWords);
-  if (!good) return CliExitUsage;
+  if (!good) return ExitUsage;
   wanted = fromFile;
   wanted.Overlay(fromWords);
   return std::nullopt;
@@ -320,13 +320,12 @@ int RunSettings(const std::vector<std::string>& args) {
     // Targets may follow a "--" as well.
     positionals.insert(positionals.end(), words.After.begin(), words.After.end());
     if (show->parsed()) {
-      if (positionals.empty()) return CliUsageError("show: no TARGET given"), CliExitUsage;
+      if (positionals.empty()) return CliUsageError("show: no TARGET given"), ExitUsage;
       return Show(positionals, json);
     }
-    if (positionals.size() < 2)
-      return CliUsageError("copy: FROM and a TARGET needed"), CliExitUsage;
+    if (positionals.size() < 2) return CliUsageError("copy: FROM and a TARGET needed"), ExitUsage;
     Target source(positionals[0]);
-    if (!Load(source, DosAccess::ReadOnly)) return CliExitFailed;  // nothing written
+    if (!Load(source, DosAccess::ReadOnly)) return ExitTargetFailed;  // nothing written
     CloseUntouched(source.File);
     const std::vector<std::string> targets(positionals.begin() + 1, positionals.end());
     return SetAll(targets, AllSettingsOf(source.Block), SetOptions{keepDate, dryRun, nullptr});
@@ -336,24 +335,24 @@ int RunSettings(const std::vector<std::string>& args) {
   WantedSettings wanted;
   if (auto failed = Wanted(positionals, from, wanted)) return *failed;
   if (!words.DoubleDash || words.After.empty())
-    return CliUsageError(std::string(command) + ": no TARGET given after --"), CliExitUsage;
+    return CliUsageError(std::string(command) + ": no TARGET given after --"), ExitUsage;
 
   if (set->parsed()) {
-    if (wanted.Empty()) return CliUsageError("set: no settings given"), CliExitUsage;
+    if (wanted.Empty()) return CliUsageError("set: no settings given"), ExitUsage;
     std::optional<CliJsonArray> array;
     if (json) array.emplace(std::cout);
     return SetAll(words.After, wanted, SetOptions{keepDate, dryRun, array ? &*array : nullptr});
   }
 
-  if (words.After.size() != 1) return CliUsageError("diff: compares one TARGET"), CliExitUsage;
+  if (words.After.size() != 1) return CliUsageError("diff: compares one TARGET"), ExitUsage;
   if (!against.empty()) {
     Target other(against);
-    if (!Load(other, DosAccess::ReadOnly)) return CliExitTrouble;
+    if (!Load(other, DosAccess::ReadOnly)) return ExitCompareTrouble;
     CloseUntouched(other.File);
     WantedSettings theirs = AllSettingsOf(other.Block);
     theirs.Overlay(wanted);
     wanted = theirs;
   }
-  if (wanted.Empty()) return CliUsageError("diff: nothing to compare with"), CliExitUsage;
+  if (wanted.Empty()) return CliUsageError("diff: nothing to compare with"), ExitUsage;
   return Diff(words.After[0], wanted, json);
 }

@@ -14,5 +14,5 @@
 #include <vector>
 
 // args: the arguments after the program name. Returns the exit status
-// (CliExitStatus). Pre: the locale is set (setlocale(LC_ALL, "")).
+// (ExitStatus). Pre: the locale is set (setlocale(LC_ALL, "")).
 int RunSettings(const std::vector<std::string>& args);
