@@ -623,7 +623,10 @@ void FieldEditor::RedrawField(bool placeCursor) {
 // ---- The end of the field ----------------------------------------------------------
 
 void FieldEditor::Report(std::uint8_t code, std::string_view message) {
-  FormReport(form, code, message);
+  if (form.MessageHook != nullptr)
+    form.MessageHook(form, code, message);
+  else
+    FormBeep();
   if (form.BeforeEditHook != nullptr) form.BeforeEditHook(form);
 }
 

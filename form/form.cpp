@@ -241,24 +241,16 @@ void FormBeep() {
   ToneOff();
 }
 
-void FormReport(EntryForm& form, std::uint8_t code, std::string_view message) {
-  if (form.MessageHook != nullptr)
-    form.MessageHook(form, code, message);
-  else
-    FormBeep();
-}
-
 void FormToScreen(const EntryForm& form, int& row, int& column) {
   row = row + form.WindowTop - form.ScrollRow;
   column = column + form.WindowLeft - form.ScrollColumn;
 }
 
 void FormFatalError(std::string_view message, std::uint8_t code, EntryForm& form) {
-  // A fault without a message (a form never set up) has only the tone.
-  if (message.empty())
-    FormBeep();
+  if (!message.empty() && form.MessageHook != nullptr)
+    form.MessageHook(form, code, message);
   else
-    FormReport(form, code, message);
+    FormBeep();
   FormExitRoutine(ExitFormFault);
   // An exit routine must not return; should one do so, end all the same.
   ScreenExit(ExitFormFault);

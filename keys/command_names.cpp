@@ -90,10 +90,14 @@ std::optional<std::uint8_t> ParseCommand(std::string_view text) {
 }
 
 std::string CommandNameList() {
-  std::string out;
+  std::string out, line;
   for (const Named& n : kNames) {
-    if (!out.empty()) out += ' ';
-    out += n.Name;
+    if (!line.empty() && line.size() + 1 + n.Name.size() > 76) {
+      out += line + '\n';
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += n.Name;
   }
-  return out;
+  return out + line;
 }

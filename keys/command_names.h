@@ -14,5 +14,6 @@ std::string CommandName(std::uint8_t code);
 // (0 to 46). "none" is 0, which unbinds.
 std::optional<std::uint8_t> ParseCommand(std::string_view text);
 
-// The names of every command in code order, for the usage text.
+// The names of every command in code order, for the usage text: blanks
+// between them, a line end where a line would pass 76 characters.
 std::string CommandNameList();

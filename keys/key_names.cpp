@@ -147,26 +147,19 @@ std::string NameOfTableKey(std::uint16_t key) {
   return "ext-" + std::to_string(code);
 }
 
-// The code page 437 byte of a name that is one character, in UTF-8.
-std::optional<std::uint8_t> SingleChar(std::string_view text) {
-  if (text.size() == 1) {
+// The code page 437 byte of a name that is one character: printable ASCII,
+// or a character above 127 in encoding.
+std::optional<std::uint8_t> SingleChar(std::string_view text, CliEncoding encoding) {
+  if (text.size() == 1 && static_cast<std::uint8_t>(text[0]) < 0x80) {
     const auto c = static_cast<std::uint8_t>(text[0]);
     if (c >= 0x21 && c <= 0x7E) return c;
     return std::nullopt;
   }
-  // One UTF-8 character of two to four bytes.
-  const auto lead = static_cast<std::uint8_t>(text[0]);
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || text.size() != length) return std::nullopt;
-  char32_t cp = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<std::uint8_t>(text[i]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  const int ch = UnicodeToCp437(cp);
-  if (ch < 0x80) return std::nullopt;  // ASCII spelled long, or no such character
-  return static_cast<std::uint8_t>(ch);
+  std::string problem;
+  const auto bytes = TextToCp437(text, encoding, problem);
+  if (!bytes || bytes->size() != 1 || static_cast<std::uint8_t>((*bytes)[0]) < 0x80)
+    return std::nullopt;  // ASCII spelled long, several characters, or none of code page 437
+  return static_cast<std::uint8_t>((*bytes)[0]);
 }
 
 // Ctrl with a character whose control code is the byte terminals send for it
@@ -195,7 +188,8 @@ bool ControlSynonym(std::uint8_t ch, std::uint16_t table, std::string_view given
 }
 
 // One key name to its key word.
-std::optional<std::uint16_t> ParseKey(std::string_view name, std::string& why) {
+std::optional<std::uint16_t> ParseKey(std::string_view name, std::string& why,
+                                      CliEncoding encoding) {
   const std::string_view given = name;
   if (name.size() > 6 && SameName(name.substr(0, 6), "mouse-")) {
     const std::string digits(name.substr(6));
@@ -233,7 +227,7 @@ std::optional<std::uint16_t> ParseKey(std::string_view name, std::string& why) {
       known = true;
     }
   }
-  if (!known && (ch = SingleChar(name))) {
+  if (!known && (ch = SingleChar(name, encoding))) {
     word = CharWord(*ch, mods);
     known = true;
   }
@@ -280,7 +274,8 @@ void AppendBytes(std::uint16_t word, KeySequence& keys) {
 
 }  // namespace
 
-std::optional<KeySequence> ParseKeys(std::string_view text, std::string& why) {
+std::optional<KeySequence> ParseKeys(std::string_view text, std::string& why,
+                                     CliEncoding encoding) {
   std::vector<std::string_view> names;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -303,7 +298,7 @@ std::optional<KeySequence> ParseKeys(std::string_view text, std::string& why) {
   }
   KeySequence keys;
   for (std::string_view name : names) {
-    auto word = ParseKey(name, why);
+    auto word = ParseKey(name, why, encoding);
     if (!word) return std::nullopt;
     // The reader folds every ordinary key after the first to its control code.
     const auto low = static_cast<std::uint8_t>(*word & 0xFF);
@@ -315,22 +310,26 @@ std::optional<KeySequence> ParseKeys(std::string_view text, std::string& why) {
   return keys;
 }
 
-std::string KeyName(const std::uint8_t* bytes, std::size_t count, std::size_t& used) {
+std::string KeyName(const std::uint8_t* bytes, std::size_t count, std::size_t& used,
+                    CliEncoding encoding) {
   if (bytes[0] != 0 || count < 2) {
     used = 1;
-    return bytes[0] != 0 ? NameOfTableKey(bytes[0]) : "ext-?";
+    if (bytes[0] == 0) return "ext-?";
+    if (bytes[0] >= 0x80 && encoding != CliEncoding::Utf8)
+      return Cp437ToText(std::string(1, static_cast<char>(bytes[0])), encoding);
+    return NameOfTableKey(bytes[0]);
   }
   used = 2;
   return NameOfTableKey(static_cast<std::uint16_t>(bytes[1] << 8));
 }
 
-std::string KeyBytesName(const std::uint8_t* bytes, std::size_t count) {
+std::string KeyBytesName(const std::uint8_t* bytes, std::size_t count, CliEncoding encoding) {
   std::string out;
   std::size_t at = 0;
   while (at < count) {
     std::size_t used = 0;
     if (!out.empty()) out += ' ';
-    out += KeyName(bytes + at, count - at, used);
+    out += KeyName(bytes + at, count - at, used, encoding);
     at += used;
   }
   return out;

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/text.h"
+
 // One or two keys as the reader delivers them, and their key bytes.
 struct KeySequence {
   std::uint8_t Count = 0;       // 1 or 2
@@ -28,14 +30,19 @@ struct KeySequence {
 // Returns nothing and a reason in words in why for an unknown name, one the
 // terminal layer never delivers, or one that reaches the program as another
 // key (Shift-Up is Up) or as either of two (Ctrl-H).
-std::optional<KeySequence> ParseKeys(std::string_view text, std::string& why);
+// A single character above 127 is read in encoding (the locale's, for
+// names from the command line).
+std::optional<KeySequence> ParseKeys(std::string_view text, std::string& why,
+                                     CliEncoding encoding = CliEncoding::Utf8);
 
 // The name of the key whose bytes begin at bytes[0], and how many of the
 // count bytes it takes (1 or 2). Extended codes 236 to 239 are mouse-236 to
 // mouse-239; other codes that no key has are ext-N. Characters 128 to 255
-// are named by their code page 437 glyph in UTF-8.
+// are named by their code page 437 glyph, written in encoding.
 // Pre: count >= 1.
-std::string KeyName(const std::uint8_t* bytes, std::size_t count, std::size_t& used);
+std::string KeyName(const std::uint8_t* bytes, std::size_t count, std::size_t& used,
+                    CliEncoding encoding = CliEncoding::Utf8);
 
 // The names of a whole sequence of key bytes, separated by one blank.
-std::string KeyBytesName(const std::uint8_t* bytes, std::size_t count);
+std::string KeyBytesName(const std::uint8_t* bytes, std::size_t count,
+                         CliEncoding encoding = CliEncoding::Utf8);
