@@ -623,10 +623,7 @@ void FieldEditor::RedrawField(bool placeCursor) {
 // ---- The end of the field ----------------------------------------------------------
 
 void FieldEditor::Report(std::uint8_t code, std::string_view message) {
-  if (form.MessageHook != nullptr)
-    form.MessageHook(form, code, message);
-  else
-    FormBeep();
+  FormReport(form, code, message);
   if (form.BeforeEditHook != nullptr) form.BeforeEditHook(form);
 }
 

@@ -241,16 +241,24 @@ void FormBeep() {
   ToneOff();
 }
 
+void FormReport(EntryForm& form, std::uint8_t code, std::string_view message) {
+  if (form.MessageHook != nullptr)
+    form.MessageHook(form, code, message);
+  else
+    FormBeep();
+}
+
 void FormToScreen(const EntryForm& form, int& row, int& column) {
   row = row + form.WindowTop - form.ScrollRow;
   column = column + form.WindowLeft - form.ScrollColumn;
 }
 
 void FormFatalError(std::string_view message, std::uint8_t code, EntryForm& form) {
-  if (!message.empty() && form.MessageHook != nullptr)
-    form.MessageHook(form, code, message);
-  else
+  // A fault without a message (a form never set up) has only the tone.
+  if (message.empty())
     FormBeep();
+  else
+    FormReport(form, code, message);
   FormExitRoutine(ExitFormFault);
   // An exit routine must not return; should one do so, end all the same.
   ScreenExit(ExitFormFault);

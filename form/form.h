@@ -204,6 +204,9 @@ void FormSetTextAttr(std::uint8_t attr);
 void FormSetEditAttr(std::uint8_t attr);
 void FormSetEndMode(EntryForm& form, std::uint8_t mode);
 void FormBeep();
+// A problem reported as a form reports it: through form's MessageHook with
+// the code and message, or with the error tone (FormBeep) when it has none.
+void FormReport(EntryForm& form, std::uint8_t code, std::string_view message);
 void FormToScreen(const EntryForm& form, int& row, int& column);
 [[noreturn]] void FormFatalError(std::string_view message, std::uint8_t code, EntryForm& form);
 

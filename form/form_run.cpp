@@ -5,49 +5,15 @@
 
 #include "form/field_editor.h"
 #include "form/form_display.h"
+#include "form/navigation.h"
 #include "form/picture.h"
 #include "screen/screen.h"
 
 namespace {
 
-constexpr std::uint8_t kRequiredCode = 6;
-constexpr std::string_view kRequiredMessage = "Field is required.";
-
-void ReportRequired(EntryForm& form) {
-  if (form.MessageHook != nullptr) {
-    form.MessageHook(form, kRequiredCode, kRequiredMessage);
-  } else {
-    FormBeep();
-  }
-}
-
 // CmdExitField and CmdExit1..CmdExit10 leave the form without any required
 // check, whatever the fields hold.
 bool IsExitCommand(std::uint8_t command) { return command >= CmdExitField && command <= CmdExit10; }
-
-// The picture positions that PictureMap marks, cut to what a map can hold.
-std::size_t MappedLength(std::string_view picture) {
-  return std::min<std::size_t>(picture.size(), 255);
-}
-
-// p itself when it is enterable, else the first enterable field after it
-// along link (FormField::Next or FormField::Prev); nullptr when there is none.
-FormField* EnterableFrom(FormField* p, FormField* FormField::*link) {
-  while (p != nullptr && FieldSkipped(*p)) p = p->*link;
-  return p;
-}
-
-// The previous (next) enterable field in list order, or the EndMode action
-// past that end of the list when there is none.
-void GoAlongList(EntryForm& form, FormField* FormField::*link, void (*pastEnd)(EntryForm&, bool&),
-                 bool& leave) {
-  FormField* p = EnterableFrom(form.CurrentField->*link, link);
-  if (p == nullptr) {
-    pastEnd(form, leave);
-  } else {
-    form.CurrentField = p;
-  }
-}
 
 void GoMouseField(EntryForm& form, bool& leave) {
   // The editor hands back CmdMouseSelect only with MouseFieldNumber naming a
@@ -77,19 +43,19 @@ void ToggleOrLeave(EntryForm& form, bool& leave) {
 void ActOnCommand(EntryForm& form, bool& leave) {
   switch (FormLastCommand) {
     case CmdFieldUp:
-      GoFieldAbove(form, leave);
+      GoFieldAcrossRows(form, -1, leave);
       break;
     case CmdFieldDown:
-      GoFieldBelow(form, leave);
+      GoFieldAcrossRows(form, +1, leave);
       break;
     case CmdBackTab:
     case CmdLeft:
     case CmdWordLeft:
     case CmdPrevField:
-      GoAlongList(form, &FormField::Prev, PastFirstField, leave);
+      GoAlongList(form, -1, leave);
       break;
     case CmdEnter:
-      GoAlongList(form, &FormField::Next, PastLastField, leave);
+      GoAlongList(form, +1, leave);
       break;
     case CmdFirstField:
       GoFirstField(form);
@@ -153,7 +119,7 @@ void VisitField(EntryForm& form) {
           FormLastCommand != CmdMouseSelect && (f.Options & OptRequired) != 0 &&
           FieldBlank(f.PictureText(), f.BufferRef().View())) {
         mayLeave = false;
-        ReportRequired(form);
+        ReportRequiredField(form);
       }
       if (mayLeave && (f.Options & OptTrimBlanks) != 0) {
         TrimFieldText(f.PictureText(), f.BufferRef());
@@ -170,220 +136,10 @@ void VisitField(EntryForm& form) {
   }
 }
 
-}  // namespace
-
-bool FieldSkipped(const FormField& field) { return (field.Options & OptSkip) != 0; }
-
-FormField* FormFieldAt(EntryForm& form, std::uint16_t n) {
-  if (n >= form.FieldCount) return nullptr;
-  FormField* p = form.CurrentField != nullptr && form.CurrentField->Number <= n ? form.CurrentField
-                                                                                : form.FirstField;
-  while (p != nullptr && p->Number != n) p = p->Next;
-  return p;
-}
-
-void GoFirstField(EntryForm& form) {
-  if (FormField* p = EnterableFrom(form.FirstField, &FormField::Next)) form.CurrentField = p;
-}
-
-void GoLastField(EntryForm& form) {
-  if (FormField* p = EnterableFrom(form.LastField, &FormField::Prev)) form.CurrentField = p;
-}
-
-void PastFirstField(EntryForm& form, bool& leave) {
-  if (form.EndMode == EndWrap) {
-    GoLastField(form);
-  } else if (form.EndMode == EndLeave) {
-    FormLastCommand = CmdPageUp;
-    leave = true;
-  }
-}
-
-void PastLastField(EntryForm& form, bool& leave) {
-  if (form.EndMode == EndWrap) {
-    GoFirstField(form);
-  } else if (form.EndMode == EndLeave) {
-    FormLastCommand = CmdPageDown;
-    leave = true;
-  }
-}
-
-int FormCursorColumn(const EntryForm& form) {
-  return CursorColumn() - form.WindowLeft + form.ScrollColumn;
-}
-
-bool PickOnRow(FormField*& p, std::uint16_t row, int column) {
-  FormField* best = nullptr;
-  while (p->Next != nullptr && p->Next->Row == row && p->Next->Column <= column) {
-    if (!FieldSkipped(*p)) best = p;
-    p = p->Next;
-  }
-  if (!FieldSkipped(*p)) return true;
-  // The nearest enterable field to the left, else the nearest to the right.
-  FormField* q = p;
-  while (best == nullptr && q->Next != nullptr && q->Next->Row == row) {
-    q = q->Next;
-    if (!FieldSkipped(*q)) best = q;
-  }
-  if (best != nullptr) {
-    p = best;
-    return true;
-  }
-  p = q;
-  return false;
-}
-
-void GoFieldAbove(EntryForm& form, bool& leave) {
-  FormField* p = form.CurrentField;
-  if (p->Prev == nullptr) {
-    PastFirstField(form, leave);
-    return;
-  }
-  std::uint16_t r = p->Row;
-  const int c = FormCursorColumn(form);
-  for (;;) {
-    do {
-      p = p->Prev;
-    } while (p != nullptr && p->Row >= r);
-    if (p == nullptr) {
-      PastFirstField(form, leave);
-      return;
-    }
-    r = p->Row;
-    while (p->Prev != nullptr && p->Prev->Row == r) p = p->Prev;
-    if (PickOnRow(p, r, c)) {
-      form.CurrentField = p;
-      return;
-    }
-  }
-}
-
-void GoFieldBelow(EntryForm& form, bool& leave) {
-  FormField* p = form.CurrentField;
-  if (p->Next == nullptr) {
-    PastLastField(form, leave);
-    return;
-  }
-  std::uint16_t r = p->Row;
-  const int c = FormCursorColumn(form);
-  for (;;) {
-    do {
-      p = p->Next;
-    } while (p != nullptr && p->Row <= r);
-    if (p == nullptr) {
-      PastLastField(form, leave);
-      return;
-    }
-    r = p->Row;
-    if (PickOnRow(p, r, c)) {
-      form.CurrentField = p;
-      return;
-    }
-  }
-}
-
-void GoPageRow(EntryForm& form, int direction) {
-  // A form has a single page (no field row lies beyond the window's height),
-  // so a page move lands on the first row or on LastRow.
-  FormField* current = form.CurrentField;
-  const int height = form.WindowBottom - form.WindowTop + 1;
-  int target = 1;
-  if (direction > 0 && current->Row >= 1 && current->Row <= height) target = form.LastRow;
-
-  const int c = FormCursorColumn(form);
-  FormField* p = target >= current->Row ? current : form.FirstField;
-  for (;;) {
-    while (p != nullptr && p->Row < target) p = p->Next;
-    if (p == nullptr) return;
-    target = p->Row;
-    if (PickOnRow(p, p->Row, c)) {
-      form.CurrentField = p;
-      form.CurrentNumber = p->Number;
-      return;
-    }
-    ++target;
-    if (target > form.LastRow) return;
-  }
-}
-
-bool FieldBlank(std::string_view picture, std::string_view text) {
-  const EditableMap map = PictureMap(picture);
-  const std::size_t n = MappedLength(picture);
-  for (std::size_t i = 1; i <= n && i <= text.size(); ++i) {
-    if (map[i] != 0 && text[i - 1] != ' ') return false;
-  }
-  return true;
-}
-
-void TrimFieldText(std::string_view picture, StrRef text) {
-  const EditableMap map = PictureMap(picture);
-  const std::size_t n = MappedLength(picture);
-  for (std::size_t i = 1; i <= n; ++i) {
-    if (map[i] == 0) return;  // a literal: the text keeps its blanks
-  }
-  TrimBlanks(text);
-}
-
-void CursorToFirstEditable(EntryForm& form) {
-  const FormField* f = form.CurrentField;
-  if (f == nullptr) return;
-  const std::string_view picture = f->PictureText();
-  const EditableMap map = PictureMap(picture);
-  const std::size_t n = MappedLength(picture);
-  for (std::size_t i = 1; i <= n; ++i) {
-    if (map[i] != 0) {
-      int row = f->Row;
-      int column = f->Column;
-      FormToScreen(form, row, column);
-      CursorToScreen(column + static_cast<int>(i) - 1, row);
-      return;
-    }
-  }
-}
-
-bool CheckRequiredFields(EntryForm& form) {
-  FormField* remembered = form.CurrentField;
-  GoFirstField(form);
-  for (FormField* p = form.CurrentField; p != nullptr; p = p->Next) {
-    if (!FieldSkipped(*p) && (p->Options & OptRequired) != 0 &&
-        FieldBlank(p->PictureText(), p->BufferRef().View())) {
-      form.CurrentField = p;
-      CursorToFirstEditable(form);
-      ReportRequired(form);
-      return false;
-    }
-  }
-  form.CurrentField = remembered;
-  return true;
-}
-
-void PrepareNavFlags(EntryForm& form) {
-  for (FormField* p = form.FirstField; p != nullptr && p->Next != nullptr; p = p->Next) {
-    p->Options2 &= static_cast<std::uint16_t>(~(Opt2NoExitBack | Opt2NoExitForward));
-    if ((p->Options & (OptExitAtEnd | OptExitAtStart)) != 0) {
-      p->Options |= OptExitAtEnd | OptExitAtStart;
-    }
-  }
-  if (const FormField* last = EnterableFrom(form.LastField, &FormField::Prev)) {
-    form.LastRow = last->Row;
-  }
-}
-
-std::uint8_t FormRun(EntryForm& form, std::uint16_t startField, bool readOnly) {
-  FormLastCommand = CmdNone;
-  if (form.ValidMark != FormValidMark) return CmdNone;
-
-  form.ReadOnly = readOnly;
-  if (startField >= form.FieldCount) startField = 0;
-
-  form.CurrentField = EnterableFrom(FormFieldAt(form, startField), &FormField::Next);
-  if (form.CurrentField == nullptr) {
-    form.CurrentField = EnterableFrom(form.FirstField, &FormField::Next);
-    if (form.CurrentField == nullptr) return CmdNone;
-  }
-
-  PrepareNavFlags(form);
-
+// The end rules of a run, before its first field: a form of one field ends
+// with every move off it; under EndStay the first enterable field cannot be
+// left backwards and the last one not forwards.
+void ApplyEndRules(EntryForm& form) {
   if (form.FieldCount == 1) {
     form.EndMode = EndLeave;
     form.CurrentField->Options2 |= Opt2NoExitBack | Opt2NoExitForward | Opt2EnterExits;
@@ -397,59 +153,94 @@ std::uint8_t FormRun(EntryForm& form, std::uint16_t startField, bool readOnly) {
     form.CurrentField->Options2 |= Opt2NoExitForward;
     form.CurrentField = remembered;
   }
+}
 
-  form.CurrentNumber = form.CurrentField->Number;
-  FormDraw(form);
+// In a form of one field every backward move runs off the front and a move
+// down off the end, whatever the command table would do with them.
+void RemapOneFieldMove(EntryForm& form, bool& leave) {
+  if (form.FieldCount != 1) return;
+  switch (FormLastCommand) {
+    case CmdFieldDown:
+      FormLastCommand = CmdNone;
+      PastLastField(form, leave);
+      break;
+    case CmdFieldUp:
+    case CmdBackTab:
+    case CmdPrevField:
+    case CmdWordLeft:
+    case CmdLeft:
+      FormLastCommand = CmdNone;
+      PastFirstField(form, leave);
+      break;
+    default:
+      break;
+  }
+}
 
-  const bool pointerVisible = MousePointerVisible;
-  std::uint8_t pointerColumn = 0;
-  std::uint8_t pointerRow = 0;
-  std::array<std::uint8_t, 4> mouseWindow{};
-  const bool confineMouse = FormMouseEnabled && form.Framed;
-  if (FormMouseEnabled) {
-    if (confineMouse) {
-      pointerColumn = MousePointerColumn();
-      pointerRow = MousePointerRow();
-      std::copy(std::begin(MouseWindowBounds), std::end(MouseWindowBounds), mouseWindow.begin());
+// While a form with the mouse on runs, the pointer is shown, and kept inside
+// a framed form's window; its window, place and visibility are put back as
+// they were when the run ends.
+class MouseConfinement {
+ public:
+  explicit MouseConfinement(const EntryForm& form)
+      : pointerVisible_(MousePointerVisible), confined_(FormMouseEnabled && form.Framed) {
+    if (!FormMouseEnabled) return;
+    if (confined_) {
+      pointerColumn_ = MousePointerColumn();
+      pointerRow_ = MousePointerRow();
+      std::copy(std::begin(MouseWindowBounds), std::end(MouseWindowBounds), window_.begin());
       MouseSetWindow(form.WindowLeft, form.WindowTop, form.WindowRight + 2, form.WindowBottom + 2);
     }
     MouseShowPointer();
   }
+  ~MouseConfinement() {
+    if (confined_) {
+      // MouseWindowBounds holds left - 1 and top - 1 of the window.
+      MouseSetWindow(window_[0] + 1, window_[1] + 1, window_[2], window_[3]);
+      MouseMovePointer(pointerColumn_, pointerRow_);
+    }
+    if (pointerVisible_)
+      MouseShowPointer();
+    else
+      MouseHidePointer();
+  }
+  MouseConfinement(const MouseConfinement&) = delete;
+  MouseConfinement& operator=(const MouseConfinement&) = delete;
 
+ private:
+  bool pointerVisible_;
+  bool confined_;
+  std::uint8_t pointerColumn_ = 0;
+  std::uint8_t pointerRow_ = 0;
+  std::array<std::uint8_t, 4> window_{};
+};
+
+}  // namespace
+
+std::uint8_t FormRun(EntryForm& form, std::uint16_t startField, bool readOnly) {
+  FormLastCommand = CmdNone;
+  if (form.ValidMark != FormValidMark) return CmdNone;
+  form.ReadOnly = readOnly;
+  form.CurrentField = EnterableFieldFrom(form, startField < form.FieldCount ? startField : 0);
+  if (form.CurrentField == nullptr) return CmdNone;
+
+  PrepareNavFlags(form);
+  ApplyEndRules(form);
+  form.CurrentNumber = form.CurrentField->Number;
+  FormDraw(form);
+
+  const MouseConfinement mouse(form);
   bool leave = false;
   while (!leave) {
     VisitField(form);
     if (form.AfterEditHook != nullptr) form.AfterEditHook(form);
-
-    if (form.FieldCount == 1) {
-      if (FormLastCommand == CmdFieldDown) {
-        FormLastCommand = CmdNone;
-        PastLastField(form, leave);
-      } else if (FormLastCommand == CmdFieldUp || FormLastCommand == CmdBackTab ||
-                 FormLastCommand == CmdPrevField || FormLastCommand == CmdWordLeft ||
-                 FormLastCommand == CmdLeft) {
-        FormLastCommand = CmdNone;
-        PastFirstField(form, leave);
-      }
-    }
-
+    RemapOneFieldMove(form, leave);
     ActOnCommand(form, leave);
-
+    // Leaving by accept, a page move or the end of the list needs every
+    // required field filled in.
     if (leave && !IsExitCommand(FormLastCommand) && FormLastCommand != CmdAbandon &&
-        FormLastCommand != CmdToggle) {
+        FormLastCommand != CmdToggle)
       leave = CheckRequiredFields(form);
-    }
-  }
-
-  if (confineMouse) {
-    // MouseWindowBounds holds left - 1 and top - 1 of the window.
-    MouseSetWindow(mouseWindow[0] + 1, mouseWindow[1] + 1, mouseWindow[2], mouseWindow[3]);
-    MouseMovePointer(pointerColumn, pointerRow);
-  }
-  if (pointerVisible) {
-    MouseShowPointer();
-  } else {
-    MouseHidePointer();
   }
   return FormLastCommand;
 }

@@ -26,6 +26,7 @@
 #include "form/field_editor.h"
 #include "form/form.h"
 #include "form/form_run.h"
+#include "form/navigation.h"
 #include "fuzz/fuzz_input.h"
 #include "screen/headless.h"
 #include "screen/key_words.h"

@@ -6,7 +6,9 @@
 #include "form/commands.h"
 #include "installer/installer_form.h"
 #include "installer/settings_block.h"
+#include "screen/cp437.h"
 #include "screen/screen.h"
+#include "screen/startup.h"
 
 const char* const DefaultTargetName = "veldox.exe";
 CloneFile Target;
@@ -53,7 +55,9 @@ int RunInstaller(const std::vector<std::string>& args) {
     CloneStoreChecked(Target, position, block, kSettingsBlockLength, kSettingsTagLength);
     if (CloneError != 0) return Fail("Clone error during storing");
   } else {
-    ScreenWrite(std::string("Nothing written to ") + name, 25, 10, kNotWrittenAttr);
+    // The name as typed: its bytes open the file, its characters are shown.
+    ScreenWrite("Nothing written to " + LocaleTextToCp437(name, LocaleIsUtf8()), 25, 10,
+                kNotWrittenAttr);
   }
 
   // Closing commits the written bytes and stamps today's date. A store that

@@ -88,3 +88,37 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
+
+std::string LocaleTextToCp437(std::string_view text, bool utf8) {
+  std::string out;
+  out.reserve(text.size());
+  const auto put = [&](char32_t cp) {
+    const int ch = UnicodeToCp437(cp);
+    out.push_back(ch >= 0 ? static_cast<char>(ch) : '?');
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    if (!utf8 || lead < 0x80) {
+      put(lead);  // ASCII, or Latin-1: the byte is the code point
+      ++i;
+      continue;
+    }
+    // One UTF-8 character; a malformed or cut one is one '?' per byte.
+    const int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    char32_t cp = length == 0 ? 0 : lead & (0x7F >> length);
+    int got = length == 0 ? 0 : 1;
+    while (got > 0 && got < length && i + got < text.size() &&
+           (static_cast<std::uint8_t>(text[i + got]) & 0xC0) == 0x80)
+      cp = (cp << 6) | (static_cast<std::uint8_t>(text[i + got++]) & 0x3F);
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (length == 0 || got < length || cp < kMin[length] || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    put(cp);
+    i += static_cast<std::size_t>(length);
+  }
+  return out;
+}

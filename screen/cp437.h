@@ -22,3 +22,8 @@ int UnicodeToCp437(char32_t cp);
 
 // Appends cp encoded as UTF-8. Pre: cp is a Unicode scalar value.
 void AppendUtf8(std::string& out, char32_t cp);
+
+// Text in the locale's encoding (UTF-8, else Latin-1) as code page 437, for
+// the screen: each character becomes its CP437 byte, or '?' where CP437 has
+// none (control characters included) or the bytes are no character.
+std::string LocaleTextToCp437(std::string_view text, bool utf8);

@@ -15,6 +15,7 @@
 #include "form/command_keys.h"
 #include "form/field_editor.h"
 #include "form/form.h"
+#include "form/navigation.h"
 #include "screen/headless.h"
 #include "screen/key_words.h"
 #include "screen/screen.h"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "installer/settings_block.h"
 #include "screen/headless.h"
 #include "screen/key_words.h"
+#include "screen/plain.h"
 #include "screen/screen.h"
 #include "tests/support/date_checks.h"
 #include "tests/support/files.h"
@@ -107,6 +109,48 @@ TEST_F(DriverRun, AcceptStoresTheBlockStampsTheDateAndEndsOnRow25) {
   EXPECT_FALSE(RowHolds("Nothing written"));
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(CursorRow(), 25);
+}
+
+// A name that is not ASCII is shown as typed, in code page 437, on the
+// screen and in the plain output; the file is opened by its bytes.
+TEST_F(DriverRun, TheTargetsNameIsShownAsTyped) {
+  struct Case {
+    const char* locale;
+    std::string name;   // the bytes on the command line and in the folder
+    std::string shown;  // in code page 437
+    std::string plain;  // the plain output of the message, UTF-8
+  };
+  const Case cases[] = {
+      {"C.UTF-8", "caf\xc3\xa9.exe", "caf\x82.exe", "caf\xc3\xa9.exe"},
+      {"en_US.UTF-8", "\xc3\x84rger \xc2\xbd.exe",
+       "\x8e"
+       "rger \xab.exe",
+       "\xc3\x84rger \xc2\xbd.exe"},
+      {"C.UTF-8", "\xe6\x97\xa5\xe6\x9c\xac.exe", "??.exe", "??.exe"},  // not in code page 437
+      {"C.UTF-8", "bad\xff\xc3.exe", "bad??.exe", "bad??.exe"},         // no UTF-8 at all
+      {"C.UTF-8", "tab\there.exe", "tab?here.exe", "tab?here.exe"},     // a control
+      {"fr_FR.ISO-8859-1", "caf\xe9.exe", "caf\x82.exe", "caf\xc3\xa9.exe"},  // Latin-1
+  };
+  const char* const saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale + std::string(" ") + c.shown);
+    setenv("LC_ALL", c.locale, 1);
+    const std::string path = dir_.File(c.name);
+    WriteBytes(path, before_);
+    ScreenReset();
+    screen_->PushKeys({KeyEsc});
+    EXPECT_EQ(RunInstaller({path}), ExitDone);
+    EXPECT_FALSE(RowHolds("Clone error")) << "opened by its bytes";
+    const std::string message = "Nothing written to " + dir_.Path() + "/" + c.shown;
+    EXPECT_EQ(ScreenRowText(25).substr(9, message.size()), message);
+    EXPECT_NE(PlainScreenText(true).find(dir_.Path() + "/" + c.plain), std::string::npos)
+        << PlainScreenText(true);
+  }
+  if (saved != nullptr)
+    setenv("LC_ALL", savedValue.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 TEST_F(DriverRun, AbandonWritesNothingSaysSoOnRow25AndStillStampsTheDate) {
