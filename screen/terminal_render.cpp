@@ -265,12 +265,16 @@ std::string FrameRenderer::Frame(const ScreenSnapshot& frame) {
   return out;
 }
 
-void FrameRenderer::AppendRowAsLine(std::string& out, const ScreenSnapshot& frame, int row) {
-  int end = kScreenColumns;
+bool FrameRenderer::AppendRowAsLine(std::string& out, const ScreenSnapshot& frame, int row) {
+  int end = std::min(kScreenColumns, columns_);
   while (end > 0 && !ContentCell(frame.At(row, end))) --end;
+  if (end == 0) return false;
   for (int c = 1; c <= end; ++c) AppendCell(out, frame.At(row, c));
   SetAttr(out, 0x07);
-  out += "\x1b[K";
+  // A line as wide as the terminal leaves the cursor on its last cell, which
+  // an erase would blank.
+  if (end < columns_) out += "\x1b[K";
+  return true;
 }
 
 std::string FrameRenderer::Final(const ScreenSnapshot& frame) {
@@ -284,14 +288,13 @@ std::string FrameRenderer::Final(const ScreenSnapshot& frame) {
   if (!asLines) PaintCells(out, frame);
   if (asLines) {
     // The terminal shows the notice, or is too narrow for the screen: the
-    // screen is written afresh as lines from the top, wrapping and scrolling
-    // as the terminal does.
+    // rows that show something are written afresh as lines from the top,
+    // each cut at the terminal's width, never wrapped, so that the last
+    // message ends them, readable, right above the prompt.
     out += "\x1b[0m\x1b[H\x1b[2J";
     attr_ = 0x07;
-    for (int r = 1; r <= last; ++r) {
-      AppendRowAsLine(out, frame, r);
-      out += "\r\n";
-    }
+    for (int r = 1; r <= last; ++r)
+      if (AppendRowAsLine(out, frame, r)) out += "\r\n";
   } else if (last > rows_) {
     // Rows below the terminal's bottom were never shown: they follow the
     // last row shown, scrolling the top ones up into the scroll-back.

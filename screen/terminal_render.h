@@ -66,8 +66,9 @@ class FrameRenderer {
   // The bytes that leave the screen of frame readable at exit, the
   // cursor on a fresh line below it: the rows the terminal shows are brought
   // up to date and the rows that did not fit are written below them; when
-  // the notice is shown, or the screen is wider than the terminal, the whole
-  // screen is written as lines. Never the notice. Colours and cursor are
+  // the notice is shown, or the screen is wider than the terminal, the rows
+  // that show something are written as lines, each cut at the terminal's
+  // width. Never the notice. Colours and cursor are
   // left as the terminal had them. The renderer is spent afterwards.
   std::string Final(const ScreenSnapshot& frame);
 
@@ -89,7 +90,10 @@ class FrameRenderer {
   void AppendCell(std::string& out, const ScreenCell& cell);
   void SetAttr(std::string& out, std::uint8_t attr);
   void MoveTo(std::string& out, int row, int column);
-  void AppendRowAsLine(std::string& out, const ScreenSnapshot& frame, int row);
+  // Writes the row's cells up to its last content cell or the terminal's
+  // width, whichever comes first; writes nothing and returns false when that
+  // leaves nothing to show.
+  bool AppendRowAsLine(std::string& out, const ScreenSnapshot& frame, int row);
   std::string Notice(int needColumns, int needRows) const;
   static int LastContentRow(const ScreenSnapshot& frame);
 

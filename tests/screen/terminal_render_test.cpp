@@ -223,16 +223,25 @@ TEST_F(Renderer, FinalPutsThePromptBelowTheLastRowShown) {
   EXPECT_EQ(renderer_.ExitRow(ScreenTakeSnapshot()), 3);
 }
 
-TEST_F(Renderer, FinalAfterTheNoticeWritesTheWholeScreenAsLines) {
+// Lines wrapped at a narrow terminal's edge would fill the scroll-back with
+// pieces of rows; each row is cut at the edge instead, and rows with nothing
+// to show in it are left out, so the last message ends the lines.
+TEST_F(Renderer, FinalAfterTheNoticeWritesTheRowsThatShowSomethingCutAtTheEdge) {
   ScreenWrite("one", 1, 1, 0x07);
-  ScreenWrite("three", 3, 70, 0x07);
+  ScreenWrite("three", 3, 70, 0x07);  // wholly past the edge
+  ScreenWrite(std::string(70, 'x'), 4, 11, 0x70);
+  ScreenWrite("Nothing written to veldox.exe", 25, 10, 0x87);
   renderer_.Resize(40, 10);
   Frame();
   ASSERT_TRUE(renderer_.ShowingNotice());
   const std::string final = Final();
   EXPECT_NE(final.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(final.find("one\x1b[K\r\n\x1b[K\r\n"), std::string::npos);
-  EXPECT_NE(final.find(std::string(69, ' ') + "three\x1b[K\r\n"), std::string::npos);
+  EXPECT_EQ(final.find("three"), std::string::npos);
+  EXPECT_NE(final.find("one\x1b[K\r\n" + std::string(10, ' ') + "\x1b[0;7m" + std::string(30, 'x') +
+                       "\x1b[0m\r\n" + std::string(9, ' ') +
+                       "\x1b[0;5mNothing written to veldox.exe\x1b[0m\x1b[K\r\n"),
+            std::string::npos)
+      << Visible(final);
 }
 
 TEST(RendererGlyphs, Cp437AsUtf8OrAsciiStandIns) {

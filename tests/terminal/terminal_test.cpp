@@ -266,6 +266,32 @@ TEST(Exit, InAnEightyByTwentyFourWindowRowTwentyFiveIsReadableAboveThePrompt) {
       << "cursor shown, normal screen";
 }
 
+// Left while the window is too small for the form (the notice shown): the
+// rows come out cut at the window's edge, never wrapped, so the message is
+// the last line, right above the prompt, with the last field's row before it.
+TEST(Exit, InATooSmallWindowTheRowsAreCutAtItsEdgeAndTheMessageIsLast) {
+  Target target;
+  RunSetup run;
+  run.Columns = 60;
+  run.Rows = 15;
+  run.ThroughShell = true;
+  TmuxSession t(InstallerCommand({"veldox.exe"}), Options(target, run));
+  ASSERT_TRUE(t.WaitForText("this one has 60 columns", kStart)) << Screen(t);
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitForText("PROMPT$", kStart)) << Screen(t);
+  const std::vector<std::string> lines = t.Lines();
+  std::size_t message = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind("         Nothing written to veldox.exe", 0) == 0) message = i;
+  ASSERT_GE(message, 2u) << Screen(t);
+  EXPECT_NE(lines[message + 1].find("PROMPT$"), std::string::npos) << Screen(t);
+  std::string field = lines[message - 1];
+  while (!field.empty() && field.back() == ' ') field.pop_back();
+  EXPECT_EQ(field, std::string(10, ' ') + "C:\\") << "the last field's row, not a wrapped piece";
+  EXPECT_EQ(lines[message - 2].rfind("Temporary path to extract files:", 0), 0u) << Screen(t);
+  EXPECT_EQ(Screen(t).find("This screen needs"), std::string::npos) << "the notice is gone";
+}
+
 TEST(Exit, EverySignalThatEndsTheProgramLeavesAUsableTerminal) {
   for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(strsignal(signo));
