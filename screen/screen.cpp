@@ -277,8 +277,8 @@ void WaitMs(std::uint16_t ms) {
 
 // ---- Mouse --------------------------------------------------------------------
 
-// Without a driver only the variables change: the run loop saves and restores
-// them and must read back what it set.
+// The pointer is never drawn (a terminal shows its own): showing and hiding
+// keep MousePointerVisible only, which the run loop saves and restores.
 void MouseShowPointer() { MousePointerVisible = true; }
 void MouseHidePointer() { MousePointerVisible = false; }
 
