@@ -24,14 +24,22 @@ std::string Hex(std::string_view bytes) {
   return s;
 }
 
-std::string Words(const Keys& keys) {
+// Key words in hex; a click with its cell.
+std::string Events(const KeyEvents& events) {
   std::string s;
-  char buf[8];
-  for (std::uint16_t k : keys) {
-    std::snprintf(buf, sizeof buf, "%04X ", k);
+  char buf[32];
+  for (const KeyEvent& e : events) {
+    std::snprintf(buf, sizeof buf, e.Column != 0 ? "%04X@%d,%d " : "%04X ", e.Word, e.Column,
+                  e.Row);
     s += buf;
   }
   return s;
+}
+
+std::string Words(const Keys& keys) {
+  KeyEvents events;
+  for (std::uint16_t k : keys) events.push_back({k});
+  return Events(events);
 }
 
 struct Case {
@@ -403,24 +411,12 @@ TEST(KeyDecoder, BracketedPasteTypesCharactersAndDropsControls) {
 
 // ---- Mouse reports ------------------------------------------------------------
 
-std::string Events(const KeyEvents& events) {
-  std::string s;
-  char buf[32];
-  for (const KeyEvent& e : events) {
-    std::snprintf(buf, sizeof buf, e.Column != 0 ? "%04X@%d,%d " : "%04X ", e.Word, e.Column,
-                  e.Row);
-    s += buf;
-  }
-  return s;
-}
-
 struct MouseCase {
   const char* what;
   std::string bytes;
   KeyEvents expect;
 };
 
-constexpr std::uint16_t kUp = 0x4800, kDown = 0x5000;
 KeyEvent Click(int column, int row) { return {KeyMouseSelect, column, row}; }
 
 // Each report whole, byte by byte (as reads split it, with no timeout in
@@ -439,8 +435,8 @@ TEST(KeyDecoder, MouseReportsGiveClicksAndWheelKeysAndNothingElse) {
       {"Ctrl-Shift-click", "\x1b[<20;10;5M", {}},
       {"drag with the left button", "\x1b[<32;11;5M", {}},
       {"motion without a button", "\x1b[<35;11;5M", {}},
-      {"wheel up", "\x1b[<64;10;5M", {KeyEvent{kUp}}},
-      {"wheel down", "\x1b[<65;10;5M", {KeyEvent{kDown}}},
+      {"wheel up", "\x1b[<64;10;5M", {KeyEvent{KeyUp}}},
+      {"wheel down", "\x1b[<65;10;5M", {KeyEvent{KeyDown}}},
       {"wheel left", "\x1b[<66;10;5M", {}},
       {"wheel right", "\x1b[<67;10;5M", {}},
       {"Shift-wheel", "\x1b[<68;10;5M", {}},
