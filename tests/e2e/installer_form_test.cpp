@@ -472,8 +472,8 @@ TEST(InstallerFormMouse, AnEditLeftByAClickIsStoredOnAccept) {
   run.Text("Y");
   run.Keys({"C-j"});
   ASSERT_TRUE(run.Ended());
-  auto expected = WithMember(target.before, Zoo, "X" + MemberValue(target.before, Zoo));
-  expected = WithMember(expected, Arc, "Y" + MemberValue(target.before, Arc));
+  auto expected = WithMember(target.before, Zoo, 'X' + MemberValue(target.before, Zoo));
+  expected = WithMember(expected, Arc, 'Y' + MemberValue(target.before, Arc));
   EXPECT_EQ(target.Bytes(), expected);
 }
 

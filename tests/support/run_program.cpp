@@ -8,9 +8,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const std::string& input, const std::vector<std::string>& env) {
   TempDir io;
   WriteBytes(io.File("in"), std::vector<std::uint8_t>(input.begin(), input.end()));
-  std::string line = "env";
-  for (const std::string& e : env) line += " " + ShellQuote(e);
-  for (const std::string& word : InstallerCommand(args, VELDOX_BINARY_DIR "/" + program)) line += " " + ShellQuote(word);
+  std::string line =
+      "env" + ShellArgs(env) + ShellArgs(InstallerCommand(args, VELDOX_BINARY_DIR "/" + program));
   line += " <" + ShellQuote(io.File("in")) + " >" + ShellQuote(io.File("out")) + " 2>" +
           ShellQuote(io.File("err"));
   ProgramRun run;
