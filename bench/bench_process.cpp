@@ -96,9 +96,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
 }
 
 PtyChild::PtyChild(const std::vector<std::string>& argv, const std::string& term,
-                   const std::string& cwd) {
+                   const std::string& cwd, const std::vector<std::string>& extra) {
   std::vector<std::string> args = argv;
   std::vector<std::string> env = ChildEnvironment(term, "C.UTF-8");
+  env.insert(env.end(), extra.begin(), extra.end());
   std::vector<char*> argp = Pointers(args);
   std::vector<char*> envp = Pointers(env);
   winsize size{};
@@ -162,6 +163,21 @@ double PtyChild::ReadUntil(std::string& out, const std::string& text, double tim
     out.append(buffer, static_cast<std::size_t>(n));
     if (out.find(text, from) != std::string::npos) return at;
   }
+}
+
+std::size_t PtyChild::ReadReply(std::string& out, double quietSeconds, double timeoutSeconds) {
+  pollfd pfd{master_, POLLIN, 0};
+  const double deadline = MonotonicSeconds() + timeoutSeconds;
+  for (;;) {
+    const double left = deadline - MonotonicSeconds();
+    if (left <= 0) return 0;
+    const int ready = poll(&pfd, 1, static_cast<int>(left * 1000) + 1);
+    if (ready > 0) break;
+    if (ready < 0 && errno != EINTR) return 0;
+  }
+  const std::size_t before = out.size();
+  ReadBurst(out, quietSeconds, timeoutSeconds);
+  return out.size() - before;
 }
 
 void PtyChild::Type(const std::string& bytes) {

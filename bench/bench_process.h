@@ -27,8 +27,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv);
 // The parent reads what the child writes to the terminal and types keys.
 class PtyChild {
  public:
-  // Starts argv (by path) in the folder cwd ("" for the current one).
-  PtyChild(const std::vector<std::string>& argv, const std::string& term, const std::string& cwd);
+  // Starts argv (by path) in the folder cwd ("" for the current one), with
+  // the NAME=VALUE entries of env added to its environment.
+  PtyChild(const std::vector<std::string>& argv, const std::string& term, const std::string& cwd,
+           const std::vector<std::string>& env = {});
   ~PtyChild();
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
@@ -44,6 +46,10 @@ class PtyChild {
   // timeout passes); returns the arrival time of the byte that completed
   // it, or 0 on timeout. Everything read is appended to out.
   double ReadUntil(std::string& out, const std::string& text, double timeoutSeconds);
+  // Waits up to timeoutSeconds for the first byte, then reads until none
+  // has come for quietSeconds: the answer to one key. Appends it to out and
+  // returns its length (0 when nothing came).
+  std::size_t ReadReply(std::string& out, double quietSeconds, double timeoutSeconds);
   void Type(const std::string& bytes);
 
   // The child's peak resident set from /proc (VmHWM), KiB; 0 when it has gone.

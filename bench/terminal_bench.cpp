@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "form/form.h"
 #include "installer/driver.h"
 #include "screen/cp437.h"
+#include "screen/key_words.h"
+#include "screen/scan_codes.h"
 #include "screen/screen.h"
 #include "screen/terminal_render.h"
 
@@ -233,6 +236,347 @@ void Output(benchmark::State& state) {
   state.counters["dialog_type_needed"] = static_cast<double>(kChangedCells + CupLength(12, 23));
 }
 
+// ---- A session of editing keys ----------------------------------------------
+
+enum class Edit { Char, Left, Right, Home, End, Backspace, Del };
+
+struct SessionKey {
+  Edit edit;
+  char ch = 0;         // for Edit::Char
+  bool atEnd = false;  // for Edit::Char: typed with the cursor after the text
+};
+
+constexpr int kSessionKeys = 1000;
+constexpr std::size_t kMaxText = 30;  // short of every program's field width
+
+// kSessionKeys editing keys in the first setting, all of which change the
+// text or move the cursor, from a model of a line editor in insert mode
+// that starts with the cursor at the end of kSetting: words typed at the
+// end and now and then in the middle, moves by character and to either
+// end, and deletes on either side. The same keys on every run.
+std::vector<SessionKey> SessionKeys() {
+  std::vector<SessionKey> keys;
+  std::uint32_t state = 2026;
+  auto next = [&state](std::uint32_t n) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state % n;
+  };
+  std::size_t length = kSetting.size(), at = length;
+  auto add = [&](Edit e, char ch = 0) {
+    if (keys.size() < static_cast<std::size_t>(kSessionKeys)) keys.push_back({e, ch, at == length});
+  };
+  const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789 .-/\\";
+  add(Edit::End);  // where the field's cursor starts differs from program to program
+  while (keys.size() < static_cast<std::size_t>(kSessionKeys)) {
+    const std::uint32_t pick = next(100);
+    if (pick < 45) {  // a word at the end
+      if (at != length) add(Edit::End);
+      at = length;
+      for (std::uint32_t n = 1 + next(8); n > 0 && length < kMaxText; --n, ++length, ++at)
+        add(Edit::Char, letters[next(sizeof letters - 1)]);
+    } else if (pick < 55) {  // a few characters where the cursor is
+      for (std::uint32_t n = 1 + next(3); n > 0 && length < kMaxText; --n, ++length, ++at)
+        add(Edit::Char, letters[next(26)]);
+    } else if (pick < 75) {  // moves by character
+      const bool left = next(2) == 0;
+      for (std::uint32_t n = 1 + next(5); n > 0; --n) {
+        if (left && at > 0) {
+          add(Edit::Left);
+          --at;
+        } else if (!left && at < length) {
+          add(Edit::Right);
+          ++at;
+        }
+      }
+    } else if (pick < 80) {  // to one end
+      if (next(2) == 0 && at > 0) {
+        add(Edit::Home);
+        at = 0;
+      } else if (at < length) {
+        add(Edit::End);
+        at = length;
+      }
+    } else {  // deletes, keeping a few characters
+      const bool back = next(3) != 0;
+      for (std::uint32_t n = 1 + next(4); n > 0 && length > 3; --n) {
+        if (back && at > 0) {
+          add(Edit::Backspace);
+          --at;
+          --length;
+        } else if (!back && at < length) {
+          add(Edit::Del);
+          --length;
+        }
+      }
+    }
+  }
+  return keys;
+}
+
+std::uint16_t KeyWordOf(const SessionKey& k) {
+  switch (k.edit) {
+    case Edit::Char:
+      return CharKeyWord(static_cast<std::uint8_t>(k.ch));
+    case Edit::Left:
+      return KeyLeft;
+    case Edit::Right:
+      return KeyRight;
+    case Edit::Home:
+      return KeyHome;
+    case Edit::End:
+      return KeyEnd;
+    case Edit::Backspace:
+      return KeyBackspace;
+    case Edit::Del:
+      return KeyDel;
+  }
+  return 0;
+}
+
+// The bytes the terminal (xterm's keys: Backspace 7F) sends for the key,
+// in application mode once the program has asked for it.
+std::string KeyBytes(const SessionKey& k, const std::string& shown) {
+  const std::size_t on = shown.rfind("\x1b[?1h");
+  const std::size_t off = shown.rfind("\x1b[?1l");
+  const bool application = on != std::string::npos && (off == std::string::npos || off < on);
+  const std::string lead = application ? "\x1bO" : "\x1b[";
+  switch (k.edit) {
+    case Edit::Char:
+      return std::string(1, k.ch);
+    case Edit::Left:
+      return lead + "D";
+    case Edit::Right:
+      return lead + "C";
+    case Edit::Home:
+      return lead + "H";
+    case Edit::End:
+      return lead + "F";
+    case Edit::Backspace:
+      return "\x7f";
+    case Edit::Del:
+      return "\x1b[3~";
+  }
+  return {};
+}
+
+// ---- The true minimum per key ---------------------------------------------------
+
+std::size_t Digits(int n) { return std::to_string(n).size(); }
+
+using Grid = std::vector<ScreenCell>;
+
+const ScreenCell& At(const Grid& g, int row, int column) {
+  return g[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
+}
+
+// What the terminal shows for a cell differs: its character, or its
+// attribute (for a blank, only where the colours it shows differ).
+bool Differs(const ScreenCell& a, const ScreenCell& b) {
+  if (a.Ch != b.Ch) return true;
+  if (a.Attr == b.Attr) return false;
+  const bool blank = a.Ch == ' ' || a.Ch == 0 || a.Ch == 0xFF;
+  const TerminalCaps caps;
+  return !blank || ((a.Attr ^ b.Attr) & 0xF0) != 0 ||
+         AttributeSgr(a.Attr, caps) != AttributeSgr(b.Attr, caps);
+}
+
+// The fewest bytes that take the cursor from (row, column) to (toRow,
+// toColumn), choosing among an absolute move, the relative moves (CSI n
+// A/B/C/D, one byte for a backspace, a carriage return and a line feed) and,
+// to the right on one row, writing the cells in between again (when they all
+// have the attribute in force). Pre: the cells on the way hold what the
+// terminal shows.
+std::size_t MoveBytes(const Grid& g, int attr, int row, int column, int toRow, int toColumn) {
+  if (row == toRow && column == toColumn) return 0;
+  auto rightOnRow = [&](int r, int from, int to) -> std::size_t {  // from < to
+    const int d = to - from;
+    std::size_t best = d == 1 ? 3 : 3 + Digits(d);
+    std::size_t through = 0;
+    for (int c = from; c < to && through < best; ++c) {
+      const ScreenCell& cell = At(g, r, c);
+      through = cell.Attr == attr ? through + GlyphLength(cell.Ch) : best;
+    }
+    return std::min(best, through);
+  };
+  auto horizontal = [&](int r, int from, int to) -> std::size_t {
+    if (from == to) return 0;
+    if (to > from) return rightOnRow(r, from, to);
+    const int d = from - to;
+    std::size_t best = std::min<std::size_t>(static_cast<std::size_t>(d), 3 + Digits(d));
+    best = std::min(best, 1 + (to == 1 ? 0 : rightOnRow(r, 1, to)));  // CR, then right
+    return best;
+  };
+  std::size_t best = CupLength(toRow, toColumn);
+  if (row == 0 || column == 0) return best;  // the cursor's place is not known
+  const int down = toRow - row;
+  const std::size_t vertical = down == 0    ? 0
+                               : down == 1  ? 1  // line feed
+                               : down == -1 ? 3
+                                            : 3 + Digits(down < 0 ? -down : down);
+  return std::min(best, vertical + horizontal(toRow, column, toColumn));
+}
+
+struct Shown {
+  Grid grid;
+  int row = 0, column = 0;  // the cursor
+  int attr = -1;            // the attribute in force
+};
+
+// The fewest bytes that bring the terminal from what it shows to grid with
+// the cursor at (row, column): every changed cell written once, in one pass
+// from the first to the last, the moves between them and to the cursor the
+// shortest there are, an attribute sequence (as the program writes them)
+// where a written cell's attribute is not the one in force. Updates shown.
+std::size_t NeededBytes(Shown& shown, const Grid& grid, int row, int column) {
+  const TerminalCaps caps;
+  std::size_t bytes = 0;
+  int r0 = shown.row, c0 = shown.column;
+  int attr = shown.attr;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      const ScreenCell& cell = At(grid, r, c);
+      if (!Differs(At(shown.grid, r, c), cell)) continue;
+      bytes += MoveBytes(grid, attr, r0, c0, r, c);
+      if (cell.Attr != attr) {
+        bytes += AttributeSgr(cell.Attr, caps).size();
+        attr = cell.Attr;
+      }
+      bytes += GlyphLength(cell.Ch);
+      r0 = r;
+      c0 = c + 1 > kScreenColumns ? 0 : c + 1;
+      if (c0 == 0) r0 = 0;
+    }
+  }
+  bytes += MoveBytes(grid, attr, r0, c0, row, column);
+  shown = {grid, row, column, attr};
+  return bytes;
+}
+
+// Runs the installer on the headless screen with the session's keys and
+// takes the true minimum of each key's change from the screens it draws.
+class MinimumDevice : public ScreenDevice {
+ public:
+  explicit MinimumDevice(std::vector<SessionKey> keys) : keys_(std::move(keys)) {}
+  void Present() override {}
+  std::uint16_t ReadKey() override {
+    Grid grid;
+    for (int r = 1; r <= kScreenRows; ++r)
+      for (int c = 1; c <= kScreenColumns; ++c) grid.push_back(ScreenCellAt(r, c));
+    if (next_ == 0) {
+      // The first paint: the terminal shows it, the cursor at its place,
+      // the attribute in force that of the cell left of the cursor.
+      const ScreenCell& left = At(grid, CursorRow(), std::max(CursorColumn() - 1, 1));
+      shown_ = {grid, CursorRow(), CursorColumn(), left.Attr};
+    } else {
+      perKey.push_back(NeededBytes(shown_, grid, CursorRow(), CursorColumn()));
+    }
+    if (next_ == keys_.size()) return KeyEsc;
+    return KeyWordOf(keys_[next_++]);
+  }
+  void Tone(std::uint16_t) override {}
+  void Wait(std::uint16_t) override {}
+
+  std::vector<std::size_t> perKey;
+
+ private:
+  std::vector<SessionKey> keys_;
+  std::size_t next_ = 0;
+  Shown shown_;
+};
+
+std::vector<std::size_t> SessionNeeded(const std::vector<SessionKey>& keys) {
+  MinimumDevice device(keys);
+  ScreenReset();
+  ScreenDevice* previous = ScreenSetDevice(&device);
+  FormUnitInit();
+  RunInstaller({kTarget});
+  ScreenSetDevice(previous);
+  return device.perKey;
+}
+
+struct SessionRun {
+  std::size_t bytes = 0;             // all the keys' answers
+  std::vector<std::size_t> perKey;   // each key's answer
+  std::vector<std::string> answers;  // the first few, for the report
+  long allocations = -1;             // from alloc-count, when preloaded
+  bool ok = false;
+};
+
+const std::string kAllocCount = kBuild + "/bench/alloc-count.so";
+
+// Starts argv in the terminal, waits for its first paint, then types the
+// keys one at a time, each once the answer to the one before has come
+// (ended by 10 ms of quiet; a key with no answer waits 300 ms). With
+// countAllocations, the program runs under alloc-count.
+SessionRun Session(const std::vector<std::string>& argv, const std::vector<SessionKey>& keys,
+                   bool countAllocations) {
+  SessionRun run;
+  const std::string countFile = kDataDir + "/alloc-count.txt";
+  std::vector<std::string> env;
+  if (countAllocations) {
+    std::remove(countFile.c_str());
+    env = {"LD_PRELOAD=" + kAllocCount, "VELDOX_ALLOC_COUNT_FILE=" + countFile};
+  }
+  PtyChild child(argv, kTerm, "", env);
+  std::string shown;
+  if (child.ReadBurst(shown, 0.5, 10) == 0) return run;
+  for (const SessionKey& key : keys) {
+    child.Type(KeyBytes(key, shown));
+    std::string answer;
+    const std::size_t n = child.ReadReply(answer, 0.01, 0.3);
+    run.perKey.push_back(n);
+    run.bytes += n;
+    if (run.answers.size() < 40) run.answers.push_back(answer);
+    shown += answer;
+  }
+  child.Type("\x1b");
+  long maxrss = 0;
+  child.Wait(5, maxrss);
+  if (countAllocations) {
+    std::ifstream in(countFile);
+    if (!(in >> run.allocations)) run.allocations = -1;
+  }
+  run.ok = true;
+  return run;
+}
+
+std::vector<SessionKey> sessionKeys;
+std::vector<std::size_t> sessionNeeded;
+SessionRun ourSession, dialogSession, whiptailSession;
+
+void KeySession(benchmark::State& state) {
+  if (!MakeTarget()) return state.SkipWithError("make-target failed");
+  sessionKeys = SessionKeys();
+  sessionNeeded = SessionNeeded(sessionKeys);
+  if (sessionNeeded.size() != sessionKeys.size())
+    return state.SkipWithError("the headless run did not take every key");
+  SessionRun& dialog = dialogSession;
+  SessionRun& whiptail = whiptailSession;
+  SessionRun none;
+  for (auto _ : state) {
+    ourSession = Session({kProgram, kTarget}, sessionKeys, true);
+    none = Session({kProgram, kTarget}, {}, true);
+    dialog =
+        Session({"/usr/bin/dialog", "--inputbox", "Command to list files:", "8", "60", kSetting},
+                sessionKeys, false);
+    whiptail =
+        Session({"/usr/bin/whiptail", "--inputbox", "Command to list files:", "8", "60", kSetting},
+                sessionKeys, false);
+  }
+  if (!ourSession.ok || !none.ok) return state.SkipWithError("veldox-install did not paint");
+  std::size_t needed = 0;
+  for (std::size_t n : sessionNeeded) needed += n;
+  state.counters["keys"] = static_cast<double>(sessionKeys.size());
+  state.counters["ours"] = static_cast<double>(ourSession.bytes);
+  state.counters["needed"] = static_cast<double>(needed);
+  state.counters["dialog"] = dialog.ok ? static_cast<double>(dialog.bytes) : -1;
+  state.counters["whiptail"] = whiptail.ok ? static_cast<double>(whiptail.bytes) : -1;
+  state.counters["allocs_session"] = static_cast<double>(ourSession.allocations);
+  state.counters["allocs_none"] = static_cast<double>(none.allocations);
+}
+
 // ---- Start-up ---------------------------------------------------------------
 
 struct StartUp {
@@ -317,6 +661,117 @@ void Startup(benchmark::State& state) {
 
 std::string Verdict(bool met) { return met ? "met" : "missed"; }
 
+const char* KindName(const SessionKey& k) {
+  switch (k.edit) {
+    case Edit::Char:
+      return k.atEnd ? "character typed at the end" : "character typed inside the text";
+    case Edit::Left:
+    case Edit::Right:
+      return "Left, Right";
+    case Edit::Home:
+    case Edit::End:
+      return "Home, End";
+    case Edit::Backspace:
+      return "Backspace";
+    case Edit::Del:
+      return "Del";
+  }
+  return "";
+}
+
+void WriteSessionSection(const BenchResults& r, std::ostream& out) {
+  out << "## Editing keys in a terminal\n\n"
+         "A scripted session of "
+      << kSessionKeys << " editing keys in the first setting (`" << kSetting
+      << "` at the start, the cursor first taken to its end): words typed at the end and now "
+         "and then inside the text, Left and Right, Home and End, Backspace and Del, every key "
+         "one that changes the text or moves the cursor, the text kept between 3 and "
+      << kMaxText << " characters. Each program runs in a pseudo-terminal of 80x25 (`TERM=" << kTerm
+      << "`, `LC_ALL=C.UTF-8`) and gets the keys one at a time as xterm sends them, each once "
+         "the answer to the one before has come (ended by 10 ms of quiet); the harness counts "
+         "every byte written. *dialog* and *whiptail* are `--inputbox \"Command to list "
+         "files:\" 8 60 "
+      << kSetting
+      << "` with the same keys.\n\n"
+         "*true minimum* is, for each key, the fewest bytes that bring the terminal from the "
+         "screen before the key to the screen after it, worked out from the screens the same "
+         "code draws on the headless screen: every cell that changed written once (1 byte for "
+         "a plain character), the shortest way of moving the cursor to each and to its place "
+         "afterwards (an absolute move, `CSI n A/B/C/D`, a backspace, a carriage return or a "
+         "line feed, or the cells on the way written again), and an attribute sequence where a "
+         "written cell's attribute is not the one in force. A typed character at the cursor "
+         "needs 1 byte, a move by one column 1 byte.\n\n"
+         "Reproduce: `build-bench/bench/terminal_bench --benchmark_filter=KeySession`\n\n";
+  if (!r.Has("KeySession")) {
+    out << "Not run: " << r.Error("KeySession") << "\n\n";
+    return;
+  }
+  auto c = [&](const char* name) { return r.Counter("KeySession", name); };
+  const double keys = c("keys"), ours = c("ours"), needed = c("needed");
+  auto row = [&](const char* name, double bytes, const std::string& goal) {
+    out << "| " << name << " | " << (bytes < 0 ? std::string("not run") : Fixed(bytes, 0)) << " | "
+        << (bytes < 0 ? std::string() : Fixed(bytes / keys, 2)) << " | "
+        << (bytes < 0 ? std::string() : Ratio(bytes, needed)) << " | " << goal << " |\n";
+  };
+  out << "| | bytes for the session | per key | / true minimum | goal |\n"
+         "|---|---:|---:|---:|---|\n";
+  row("true minimum", needed, "");
+  row("veldox-install", ours, "<= 1.10x true minimum: " + Verdict(ours <= 1.10 * needed));
+  row("dialog", c("dialog"),
+      c("dialog") < 0 ? "" : "veldox-install no more: " + Verdict(ours <= c("dialog")));
+  row("whiptail", c("whiptail"),
+      c("whiptail") < 0 ? "" : "veldox-install no more: " + Verdict(ours <= c("whiptail")));
+
+  // By kind of key, from the run's own per-key figures.
+  struct Sum {
+    int count = 0;
+    std::size_t ours = 0, needed = 0, dialog = 0, whiptail = 0;
+  };
+  std::vector<std::pair<std::string, Sum>> kinds;
+  for (std::size_t i = 0; i < sessionKeys.size() && i < ourSession.perKey.size(); ++i) {
+    const std::string name = KindName(sessionKeys[i]);
+    auto it = std::find_if(kinds.begin(), kinds.end(), [&](auto& k) { return k.first == name; });
+    if (it == kinds.end()) it = kinds.insert(kinds.end(), {name, Sum{}});
+    Sum& sum = it->second;
+    ++sum.count;
+    sum.ours += ourSession.perKey[i];
+    sum.needed += i < sessionNeeded.size() ? sessionNeeded[i] : 0;
+    sum.dialog += i < dialogSession.perKey.size() ? dialogSession.perKey[i] : 0;
+    sum.whiptail += i < whiptailSession.perKey.size() ? whiptailSession.perKey[i] : 0;
+  }
+  out << "\nBy kind of key (bytes per key):\n\n"
+         "| key | keys | veldox-install | true minimum | dialog | whiptail |\n"
+         "|---|---:|---:|---:|---:|---:|\n";
+  for (const auto& [name, sum] : kinds) {
+    const double n = sum.count;
+    out << "| " << name << " | " << sum.count << " | " << Fixed(sum.ours / n, 2) << " | "
+        << Fixed(sum.needed / n, 2) << " | " << Fixed(sum.dialog / n, 2) << " | "
+        << Fixed(sum.whiptail / n, 2) << " |\n";
+  }
+  out << "\nThe first keys and what veldox-install sent for them (`\\e` is ESC):\n\n"
+         "| key | sent | true minimum |\n|---|---|---:|\n";
+  for (std::size_t i = 0; i < ourSession.answers.size() && i < 12; ++i) {
+    const SessionKey& k = sessionKeys[i];
+    const std::string key = k.edit == Edit::Char ? std::string("`") + k.ch + "`" : KindName(k);
+    out << "| " << key << " | `" << Escaped(ourSession.answers[i]) << "` | "
+        << (i < sessionNeeded.size() ? sessionNeeded[i] : 0) << " |\n";
+  }
+
+  const double perKey = (c("allocs_session") - c("allocs_none")) / keys;
+  out << "\n### Heap allocations per key on the terminal path\n\n"
+         "The same run of veldox-install counts its heap allocations with `alloc-count`, a "
+         "library preloaded into the program (`LD_PRELOAD`) that counts every call of the "
+         "`malloc` family, `operator new` included; the session's count less that of a "
+         "session of no keys (the first paint, then Esc) is what the keys cost. This is the "
+         "real program on a real (pseudo-)terminal: decoding the terminal's bytes, the key "
+         "queue, the frame and its write. The headless path (the form on the headless screen) "
+         "is measured in *Editing* above.\n\n"
+         "| | allocations | per key | goal 0 per key |\n|---|---:|---:|---|\n"
+      << "| session of " << kSessionKeys << " keys | " << Fixed(c("allocs_session"), 0) << " | "
+      << Fixed(perKey, 3) << " | " << Verdict(c("allocs_session") >= 0 && perKey <= 0) << " |\n"
+      << "| no keys | " << Fixed(c("allocs_none"), 0) << " | | |\n\n";
+}
+
 void WriteSection(const BenchResults& r, std::ostream& out) {
   out << "## Terminal output\n\n"
          "Bytes the program writes to a pseudo-terminal of 80x25 (`TERM="
@@ -383,6 +838,7 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
     }
   }
 
+  WriteSessionSection(r, out);
   out << "## Start-up\n\n"
          "Time from just before the fork to the last byte of the first paint (the first burst "
          "of output, ended by "
@@ -427,5 +883,9 @@ int main(int argc, char** argv) {
   // The bytes do not vary from run to run: one repetition is enough.
   benchmark::RegisterBenchmark("Output", Output)->Iterations(1)->Repetitions(1)->UseRealTime();
   benchmark::RegisterBenchmark("Startup", Startup)->Iterations(10)->UseRealTime();
+  benchmark::RegisterBenchmark("KeySession", KeySession)
+      ->Iterations(1)
+      ->Repetitions(1)
+      ->UseRealTime();
   return BenchMain(argc, argv, WriteSection);
 }

@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -396,16 +398,17 @@ void TerminalDevice::Present() {
     renderer_.Invalidate();
   }
   const ScreenSnapshot snapshot = ScreenTakeSnapshot();
-  const std::string frame = renderer_.Frame(snapshot);
+  const std::string& frame = renderer_.Frame(snapshot);
   if (!frame.empty()) WriteAll(frame);
-  // Prepared for a signal that ends the program from here on.
+  // Prepared for a signal that ends the program from here on (written in
+  // place: a frame allocates nothing).
   const int next = 1 - exitMoveIndex;
   const int row = renderer_.ExitRow(snapshot);
-  const std::string move =
-      row == 0 ? std::string("\x1b[0m\x1b[H") : "\x1b[0m\x1b[" + std::to_string(row) + ";1H\r\n";
-  std::size_t length = 0;
-  SetStaticString(exitMove[next], sizeof exitMove[next], length, move);
-  exitMoveLength[next] = static_cast<sig_atomic_t>(length);
+  const int length =
+      row == 0 ? std::snprintf(exitMove[next], sizeof exitMove[next], "\x1b[0m\x1b[H")
+               : std::snprintf(exitMove[next], sizeof exitMove[next], "\x1b[0m\x1b[%d;1H\r\n", row);
+  exitMoveLength[next] =
+      static_cast<sig_atomic_t>(std::clamp(length, 0, static_cast<int>(sizeof exitMove[next]) - 1));
   exitMoveIndex = next;
 }
 
@@ -427,33 +430,38 @@ bool TerminalDevice::Pump(int timeoutMs) {
     Close();
     std::_Exit(ExitStatusForSignal(SIGHUP));
   }
-  KeyEvents keys;
-  decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys);
+  decoded_.clear();
+  decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), decoded_);
   // An answer that comes after the questions' wait still counts.
   if (decoder_.Answers().CursorStyle != cursorStyleSeen_) UpdateCursorReset();
-  for (const KeyEvent& key : keys) {
-    if (renderer_.ShowingNotice() && !WayOut(key.Word)) continue;
-    keys_.push_back(key);
-  }
+  TakeDecoded();
   return true;
 }
 
+void TerminalDevice::TakeDecoded() {
+  // All read: the queue starts again at the front of its storage.
+  if (keysRead_ == keys_.size()) {
+    keys_.clear();
+    keysRead_ = 0;
+  }
+  for (const KeyEvent& key : decoded_)
+    if (!renderer_.ShowingNotice() || WayOut(key.Word)) keys_.push_back(key);
+}
+
 std::uint16_t TerminalDevice::ReadKey() {
-  while (keys_.empty()) {
+  while (keysRead_ == keys_.size()) {
     if (resized != 0 || resumed != 0) Present();
     const bool waiting = decoder_.Waiting();
     const int timeout = !waiting                   ? -1
                         : decoder_.HoldingReport() ? kReportTimeoutMs
                                                    : kEscapeTimeoutMs;
     if (!Pump(timeout) && waiting && resized == 0 && resumed == 0) {
-      KeyEvents keys;
-      decoder_.Expire(keys);
-      for (const KeyEvent& key : keys)
-        if (!renderer_.ShowingNotice() || WayOut(key.Word)) keys_.push_back(key);
+      decoded_.clear();
+      decoder_.Expire(decoded_);
+      TakeDecoded();
     }
   }
-  last_ = keys_.front();
-  keys_.pop_front();
+  last_ = keys_[keysRead_++];
   return last_.Word;
 }
 
@@ -489,6 +497,7 @@ void TerminalDevice::Wait(std::uint16_t ms) {
 void TerminalDevice::FlushKeys() {
   tcflush(in_, TCIFLUSH);
   keys_.clear();
+  keysRead_ = 0;
   decoder_.Reset();
 }
 

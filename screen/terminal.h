@@ -23,8 +23,8 @@
 // through static state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 
 #include "screen/key_decoder.h"
@@ -68,6 +68,8 @@ class TerminalDevice : public ScreenDevice {
   // Waits for input or a resize up to timeoutMs (-1: no limit); returns
   // whether bytes were read into the decoder.
   bool Pump(int timeoutMs);
+  // Queues the keys in decoded_ (only the ways out while the notice shows).
+  void TakeDecoded();
   void HandleResize();
   // Asks the start-up questions and waits for their answers (or the
   // timeout); keys typed meanwhile are kept.
@@ -79,8 +81,12 @@ class TerminalDevice : public ScreenDevice {
   int out_;
   FrameRenderer renderer_;
   KeyDecoder decoder_;
-  std::deque<KeyEvent> keys_;
-  KeyEvent last_;  // the key ReadKey returned last
+  // Keys decoded and not yet read: keys_[keysRead_...]. Both buffers keep
+  // their capacity, so that a key allocates nothing once they have grown.
+  KeyEvents keys_;
+  std::size_t keysRead_ = 0;
+  KeyEvents decoded_;  // what one read or timeout gave the decoder
+  KeyEvent last_;      // the key ReadKey returned last
   bool mouse_ = false;
   bool sounding_ = false;
   bool closed_ = false;

@@ -218,8 +218,9 @@ void FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
   }
 }
 
-std::string FrameRenderer::Frame(const ScreenSnapshot& frame) {
-  std::string out;
+const std::string& FrameRenderer::Frame(const ScreenSnapshot& frame) {
+  std::string& out = frame_;
+  out.clear();
   int needColumns = 0, needRows = 0;
   NeededSize(frame, needColumns, needRows);
   if (needColumns > columns_ || needRows > rows_) {

@@ -60,8 +60,10 @@ class FrameRenderer {
   void Invalidate() { fullRepaint_ = true; }
 
   // The bytes that bring the terminal to the screen state of frame. Empty
-  // when the terminal already shows it.
-  std::string Frame(const ScreenSnapshot& frame);
+  // when the terminal already shows it. The string is the renderer's own,
+  // reused from frame to frame so that a frame allocates nothing once it has
+  // grown; it is valid until the next call.
+  const std::string& Frame(const ScreenSnapshot& frame);
 
   // The bytes that leave the screen of frame readable at exit, the
   // cursor on a fresh line below it: the rows the terminal shows are brought
@@ -98,6 +100,7 @@ class FrameRenderer {
   static int LastContentRow(const ScreenSnapshot& frame);
 
   TerminalCaps caps_;
+  std::string frame_;  // the last frame's bytes
   int columns_ = 80;
   int rows_ = 24;
   bool fullRepaint_ = true;

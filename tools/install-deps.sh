@@ -43,6 +43,7 @@ deps_fuzz=(
 deps_bench=(
   "file:/usr/include/benchmark/benchmark.h:libbenchmark-dev"
   "cmd:dialog:dialog"
+  "cmd:whiptail:whiptail"
   "cmd:grep:grep"
 )
 
