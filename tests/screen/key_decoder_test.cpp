@@ -496,6 +496,28 @@ TEST(KeyDecoder, ReportsNotAskedForGiveNothing) {
              {{"left press", "\x1b[<0;10;5M", {}}, {"wheel down", "\x1b[<65;10;5M", {}}}, noMouse);
 }
 
+// Every button, plain and under each modifier and motion, pressed and
+// released: only the plain left press and the plain vertical wheel count.
+TEST(KeyDecoder, EveryButtonUnderEveryModifierPressedAndReleased) {
+  for (int button : {0, 1, 2, 3, 64, 65, 66, 67, 128, 129, 130, 131}) {
+    for (int modifiers : {0, 4, 8, 16, 4 | 8, 4 | 16, 8 | 16, 4 | 8 | 16, 32}) {
+      for (bool press : {true, false}) {
+        const int code = button | modifiers;
+        const std::string bytes = "\x1b[<" + std::to_string(code) + ";7;9" + (press ? "M" : "m");
+        KeyEvents expect;
+        if (press && modifiers == 0 && button == 0) expect = {Click(7, 9)};
+        if (press && modifiers == 0 && button == 64) expect = {KeyEvent{KeyUp}};
+        if (press && modifiers == 0 && button == 65) expect = {KeyEvent{KeyDown}};
+        KeyDecoder d;
+        KeyEvents got;
+        d.Feed(bytes, got);
+        EXPECT_FALSE(d.Waiting()) << Hex(bytes);
+        EXPECT_EQ(Events(got), Events(expect)) << Hex(bytes);
+      }
+    }
+  }
+}
+
 // A reader waits longer for the rest of a report than for a key's bytes:
 // the decoder tells it when what it holds can only be a report.
 TEST(KeyDecoder, TellsWhenItHoldsTheStartOfAReport) {
