@@ -56,8 +56,17 @@ std::vector<std::string> InstallerCommand(const std::vector<std::string>& args,
 }
 
 std::string InstallerCommandLine(const std::vector<std::string>& args) {
+  return ProgramCommandLine("veldox-install", args);
+}
+
+std::vector<std::string> ProgramCommand(const std::string& program,
+                                        const std::vector<std::string>& args) {
+  return InstallerCommand(args, VELDOX_BINARY_DIR "/" + program);
+}
+
+std::string ProgramCommandLine(const std::string& program, const std::vector<std::string>& args) {
   std::string line;
-  for (const auto& word : InstallerCommand(args)) {
+  for (const auto& word : ProgramCommand(program, args)) {
     if (!line.empty()) line += ' ';
     line += ShellQuote(word);
   }

@@ -32,6 +32,12 @@ std::vector<std::string> InstallerCommand(const std::vector<std::string>& args =
 // The same as one command line for /bin/sh, every word quoted.
 std::string InstallerCommandLine(const std::vector<std::string>& args = {});
 
+// Both for another built program of the project ("veldox-form").
+std::vector<std::string> ProgramCommand(const std::string& program,
+                                        const std::vector<std::string>& args = {});
+std::string ProgramCommandLine(const std::string& program,
+                               const std::vector<std::string>& args = {});
+
 // A time limit for something the program does, stretched under memcheck,
 // which runs the program some tens of times slower.
 std::chrono::milliseconds InstallerTimeout(std::chrono::milliseconds normal);

@@ -1,0 +1,297 @@
+#include "scriptform/description.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <set>
+
+#include "form/form.h"
+#include "form/options.h"
+#include "screen/cp437.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string Quoted(std::string_view s) { return json(std::string(s)).dump(); }
+
+std::string CodePoint(char32_t cp) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(cp));
+  return text;
+}
+
+// Reads one member of an object by its kind, appending a problem when it has
+// another kind. Each returns whether the member was there and good.
+class MemberReader {
+ public:
+  MemberReader(const json& object, std::string where, std::vector<Problem>& problems)
+      : object_(object), where_(std::move(where)), problems_(problems) {}
+
+  // Every member not among known is a problem (a misspelt name would
+  // otherwise be dropped without a word).
+  void RefuseUnknown(std::initializer_list<const char*> known) {
+    for (const auto& [key, value] : object_.items()) {
+      bool found = false;
+      for (const char* k : known) found = found || key == k;
+      if (!found) Add("unknown key " + Quoted(key));
+    }
+  }
+
+  const json* Find(const char* key) const {
+    const auto it = object_.find(key);
+    return it == object_.end() ? nullptr : &*it;
+  }
+
+  // A string, converted to code page 437.
+  bool Text(const char* key, std::string& out) {
+    const json* v = Find(key);
+    if (v == nullptr) return false;
+    if (!v->is_string()) return Wrong(key, "a string");
+    char32_t bad = 0;
+    if (!Utf8ToCp437(v->get_ref<const std::string&>(), out, &bad)) {
+      Add(std::string(key) + " holds the character " + CodePoint(bad) +
+          ", which has no code page 437 form or is a control character");
+      return false;
+    }
+    return true;
+  }
+
+  bool Name(const char* key, std::string& out) {
+    const json* v = Find(key);
+    if (v == nullptr) return false;
+    if (!v->is_string()) return Wrong(key, "a string");
+    out = v->get<std::string>();
+    return true;
+  }
+
+  bool Integer(const char* key, int low, int high, int& out) {
+    const json* v = Find(key);
+    if (v == nullptr) return false;
+    if (!v->is_number_integer()) return Wrong(key, "a whole number");
+    const auto n = v->get<long long>();
+    if (n < low || n > high) {
+      Add(std::string(key) + " is " + std::to_string(n) + ", not " + std::to_string(low) +
+          " to " + std::to_string(high));
+      return false;
+    }
+    out = static_cast<int>(n);
+    return true;
+  }
+
+  bool Boolean(const char* key, bool& out) {
+    const json* v = Find(key);
+    if (v == nullptr) return false;
+    if (!v->is_boolean()) return Wrong(key, "true or false");
+    out = v->get<bool>();
+    return true;
+  }
+
+  bool Array(const char* key, const json*& out) {
+    out = Find(key);
+    if (out == nullptr) return false;
+    if (!out->is_array()) return Wrong(key, "an array");
+    return true;
+  }
+
+  void Add(std::string what) { problems_.push_back({where_, std::move(what)}); }
+
+ private:
+  bool Wrong(const char* key, const char* kind) {
+    Add(std::string(key) + " must be " + kind);
+    return false;
+  }
+
+  const json& object_;
+  std::string where_;
+  std::vector<Problem>& problems_;
+};
+
+void ReadLine(const json& item, std::size_t index, FormSpec& spec, std::vector<Problem>& problems) {
+  const std::string where = "line " + std::to_string(index + 1);
+  if (!item.is_object()) {
+    problems.push_back({where, "must be an object"});
+    return;
+  }
+  MemberReader r(item, where, problems);
+  r.RefuseUnknown({"row", "column", "text", "attr"});
+  LineSpec line;
+  if (!r.Integer("row", 1, 25, line.Row) && r.Find("row") == nullptr) r.Add("row is missing");
+  if (!r.Integer("column", 1, 80, line.Column) && r.Find("column") == nullptr)
+    r.Add("column is missing");
+  r.Text("text", line.Text);
+  int attr = line.Attr;
+  if (r.Integer("attr", 0, 255, attr)) line.Attr = static_cast<std::uint8_t>(attr);
+  spec.Lines.push_back(line);
+}
+
+void ReadOptions(const json& list, FieldSpec& field, MemberReader& r) {
+  std::uint16_t options = 0;
+  std::uint16_t options2 = 0;
+  for (const json& item : list) {
+    if (!item.is_string()) {
+      r.Add("options must be an array of option names");
+      continue;
+    }
+    const auto& name = item.get_ref<const std::string&>();
+    bool found = false;
+    for (const OptionName& o : OptionNames()) {
+      if (name != o.Name) continue;
+      found = true;
+      (o.Second ? options2 : options) |= o.Bit;
+    }
+    if (!found) r.Add("unknown option " + Quoted(name));
+  }
+  field.Options = options;
+  field.Options2 = options2;
+}
+
+void ReadField(const json& item, std::size_t index, FormSpec& spec,
+               std::vector<Problem>& problems) {
+  FieldSpec field;
+  const std::string where = "field " + std::to_string(index + 1);
+  if (!item.is_object()) {
+    problems.push_back({where, "must be an object"});
+    spec.Fields.push_back(field);
+    return;
+  }
+  if (const auto it = item.find("name"); it != item.end() && it->is_string())
+    field.Name = it->get<std::string>();
+  MemberReader r(item, FieldWhere(field, index), problems);
+  r.RefuseUnknown({"name", "prompt", "prompt_row", "prompt_column", "row", "column", "picture",
+                   "width", "value", "options", "help"});
+  if (!r.Name("name", field.Name) && r.Find("name") == nullptr) r.Add("name is missing");
+  if (r.Find("name") != nullptr && field.Name.empty()) r.Add("name is empty");
+  r.Text("prompt", field.Prompt);
+  int n = 0;
+  if (r.Integer("prompt_row", 1, 25, n)) field.PromptRow = n;
+  if (r.Integer("prompt_column", 1, 80, n)) field.PromptColumn = n;
+  if (!r.Integer("row", 1, 25, field.Row) && r.Find("row") == nullptr) r.Add("row is missing");
+  if (!r.Integer("column", 1, 80, field.Column) && r.Find("column") == nullptr)
+    r.Add("column is missing");
+  r.Text("picture", field.Picture);
+  r.Integer("width", 1, 255, field.Width);
+  r.Text("value", field.Value);
+  r.Text("help", field.Help);
+  const json* options = nullptr;
+  if (r.Array("options", options)) ReadOptions(*options, field, r);
+  spec.Fields.push_back(field);
+}
+
+}  // namespace
+
+const std::vector<OptionName>& OptionNames() {
+  static const std::vector<OptionName> names = {
+      {"fixed-mode", OptFixedMode, false},
+      {"fixed-overtype", OptFixedOvertype, false},
+      {"clear-on-char", OptClearOnChar, false},
+      {"trim-blanks", OptTrimBlanks, false},
+      {"cursor-at-end", OptCursorAtEnd, false},
+      {"exit-at-end", OptExitAtEnd, false},
+      {"exit-at-start", OptExitAtStart, false},
+      {"hidden", OptHidden, false},
+      {"numeric", OptNumeric, false},
+      {"insert-push-out", OptInsertPushOut, false},
+      {"numlock", OptNumLock, false},
+      {"skip", OptSkip, false},
+      {"required", OptRequired, false},
+      {"exit-field", OptExitField, false},
+      {"no-exit-back", Opt2NoExitBack, true},
+      {"no-exit-forward", Opt2NoExitForward, true},
+      {"enter-exits", Opt2EnterExits, true},
+  };
+  return names;
+}
+
+std::string FieldWhere(const FieldSpec& field, std::size_t index) {
+  std::string where = "field " + std::to_string(index + 1);
+  if (!field.Name.empty()) where += " (" + field.Name + ")";
+  return where;
+}
+
+bool ReadFormSpec(std::string_view text, FormSpec& spec, std::vector<Problem>& problems) {
+  const std::size_t before = problems.size();
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    // The library's words already carry "line L, column C: ..."; its own
+    // prefix before them is of no use to a reader.
+    std::string what = e.what();
+    const std::size_t at = what.find("parse error at ");
+    what = at == std::string::npos ? what : what.substr(at + 15);
+    const std::size_t colon = what.find(": ");
+    if (colon != std::string::npos)
+      what = what.substr(0, colon) + ": malformed JSON: " + what.substr(colon + 2);
+    problems.push_back({"", what});
+    return false;
+  }
+  if (!doc.is_object()) {
+    problems.push_back({"", "the description must be a JSON object"});
+    return false;
+  }
+  MemberReader r(doc, "", problems);
+  r.RefuseUnknown({"title", "lines", "end", "window", "frame", "fields"});
+  r.Text("title", spec.Title);
+  const json* list = nullptr;
+  if (r.Array("lines", list))
+    for (std::size_t i = 0; i < list->size(); ++i) ReadLine((*list)[i], i, spec, problems);
+  if (const json* end = r.Find("end")) {
+    const std::string mode = end->is_string() ? end->get<std::string>() : "";
+    if (mode == "stay")
+      spec.EndMode = EndStay;
+    else if (mode == "wrap")
+      spec.EndMode = EndWrap;
+    else if (mode == "leave")
+      spec.EndMode = EndLeave;
+    else
+      r.Add("end must be \"wrap\", \"stay\" or \"leave\"");
+  }
+  if (const json* window = r.Find("window")) {
+    std::vector<int> corners;
+    for (const json& v : window->is_array() ? *window : json::array())
+      if (v.is_number_integer() && v.get<long long>() >= 1 && v.get<long long>() <= 80)
+        corners.push_back(v.get<int>());
+    if (!window->is_array() || window->size() != 4 || corners.size() != 4)
+      r.Add("window must be [left, top, right, bottom], four screen positions");
+    else
+      spec.Window = corners;
+  }
+  r.Boolean("frame", spec.Framed);
+  if (r.Array("fields", list))
+    for (std::size_t i = 0; i < list->size(); ++i) ReadField((*list)[i], i, spec, problems);
+  if (list == nullptr) problems.push_back({"", "fields is missing"});
+  return problems.size() == before;
+}
+
+bool Utf8ToCp437(std::string_view text, std::string& out, char32_t* bad) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    // Pre: valid UTF-8 (the JSON reader refuses anything else).
+    const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = length == 1   ? b
+                  : length == 2 ? b & 0x1F
+                  : length == 3 ? b & 0x0F
+                                : b & 0x07;
+    for (int k = 1; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+    i += static_cast<std::size_t>(length);
+    const int ch = UnicodeToCp437(cp);
+    if (ch < 0) {
+      if (bad != nullptr) *bad = cp;
+      return false;
+    }
+    out.push_back(static_cast<char>(ch));
+  }
+  return true;
+}
+
+std::string Cp437ToUtf8(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    AppendUtf8(out, b == 0 ? U'\u2400' : Cp437Glyph(b));
+  }
+  return out;
+}

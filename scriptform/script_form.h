@@ -1,0 +1,51 @@
+// veldox-form's form: a description checked in full and built with the form
+// library, run on the screen, and its values written for a script.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "form/form.h"
+#include "scriptform/description.h"
+#include "screen/short_string.h"
+
+struct ScriptForm {
+  FormSpec Spec;
+  EntryForm Form;
+  // One variable per field, in the description's order; a deque, so that
+  // the fields' references to them stay good.
+  std::deque<ShortString<255>> Values;
+};
+
+// Checks the whole description against the form library and this program's
+// rules (positions on the screen, overlaps, pictures, values, names; with
+// shellNames, names that are shell variables) and, when nothing is wrong,
+// builds the form: every field added, each variable holding the field's
+// text as the form shows and stores it. Appends a problem for every fault
+// and returns false when there is one; nothing of the form library's fatal
+// errors can be reached after a true result. Pre: FormUnitInit has run.
+bool CheckAndBuild(ScriptForm& form, bool shellNames, std::vector<Problem>& problems);
+
+// Draws the title and lines and runs the form until it is accepted or
+// abandoned. Help (F1) and the library's messages are shown on the screen's
+// last row until the next key. Returns the command that ended the form:
+// CmdAccept (also for leaving past the last field), CmdAbandon or
+// CmdExitField. Pre: CheckAndBuild returned true; a screen device is set.
+std::uint8_t RunScriptForm(ScriptForm& form);
+
+// The values as one JSON object {"name": "value", ...} in the fields'
+// order, UTF-8, followed by a line end.
+std::string ValuesAsJson(const ScriptForm& form);
+// One line name='value' per field, quoted for the shell's eval; utf8: the
+// values in UTF-8, else in ASCII (code page 437 letters as their base
+// letters). Pre: the names are shell variable names.
+std::string ValuesAsShell(const ScriptForm& form, bool utf8);
+
+// Whether name can be a shell variable: a letter or '_', then letters,
+// digits and '_'.
+bool IsShellName(const std::string& name);
+
+// Where the help texts and messages go: the screen's last row.
+constexpr int kMessageRow = 25;

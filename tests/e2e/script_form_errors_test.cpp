@@ -1,0 +1,169 @@
+// veldox-form refuses a faulty description before it draws anything: each
+// fault named on standard error with the field and the problem, status 2,
+// nothing on standard output. The program runs without a controlling
+// terminal here, so a fault found only after the terminal was opened would
+// end with status 3 instead.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/run_installer.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+struct Outcome {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+Outcome RunDetached(const std::string& description, const std::vector<std::string>& options = {}) {
+  TempDir dir;
+  std::ofstream(dir.File("f.json")) << description;
+  std::vector<std::string> args = options;
+  args.push_back("f.json");
+  Outcome o;
+  RunCapture("cd " + ShellQuote(dir.Path()) + " && setsid -w " +
+                 ProgramCommandLine("veldox-form", args) + " </dev/null >out 2>err",
+             &o.Status);
+  o.Out = ReadText(dir.File("out"));
+  o.Err = ReadText(dir.File("err"));
+  return o;
+}
+
+// One field on row 2 at column 10, with extra members.
+std::string Field(const std::string& name, const std::string& members) {
+  return R"({"name": ")" + name + R"(", "row": 2, "column": 10)" +
+         (members.empty() ? "" : ", " + members) + "}";
+}
+
+std::string Form(const std::vector<std::string>& fields, const std::string& members = "") {
+  std::string list;
+  for (const std::string& f : fields) list += (list.empty() ? "" : ", ") + f;
+  return "{" + members + (members.empty() ? "" : ", ") + R"("fields": [)" + list + "]}";
+}
+
+struct BadCase {
+  const char* Name;
+  std::string Description;
+  std::vector<std::string> Options;
+  std::string Message;  // the whole of standard error
+};
+
+TEST(ScriptFormErrors, EachFaultIsNamedBeforeAnythingIsDrawn) {
+  const std::string w = R"("width": 5)";
+  std::string twoThousand;
+  for (int i = 0; i < 2000; ++i)
+    twoThousand += std::string(i ? ", " : "") + R"({"name": "f)" + std::to_string(i) +
+                   R"(", "row": )" + std::to_string(i / 80 + 1) + R"(, "column": )" +
+                   std::to_string(i % 80 + 1) + R"(, "width": 1})";
+  const std::string p = "veldox-form: f.json: ";
+  const std::vector<BadCase> cases = {
+      // clang-format off
+      {"malformed JSON", "{\n  \"fields\": [\n    {\"name\": \"a\",}\n  ]\n}", {},
+       p + "line 3, column 18: malformed JSON: syntax error while parsing object key - unexpected '}'; expected string literal\n"},
+      {"not an object", "[1]", {}, p + "the description must be a JSON object\n"},
+      {"no fields", "{}", {}, p + "fields is missing\n"},
+      {"unknown key", Form({Field("a", w)}, R"("titel": "x")"), {}, p + "unknown key \"titel\"\n"},
+      {"unknown field key", Form({Field("a", w + R"(, "pictur": "99")")}), {},
+       p + "field 1 (a): unknown key \"pictur\"\n"},
+      {"unknown option", Form({Field("a", w + R"(, "options": ["hidden", "fixd-mode"])")}), {},
+       p + "field 1 (a): unknown option \"fixd-mode\"\n"},
+      {"wrong kind", Form({Field("a", R"("width": "5")")}), {},
+       p + "field 1 (a): width must be a whole number\n"},
+      {"no name", Form({R"({"row": 2, "column": 10, "width": 5})"}), {}, p + "field 1: name is missing\n"},
+      {"a name twice", Form({Field("a", w), R"({"name": "a", "row": 3, "column": 10, "width": 5})"}), {},
+       p + "field 2 (a): name \"a\" is taken by field 1 (a)\n"},
+      {"no shell name", Form({Field("first-name", w)}), {"--shell"},
+       p + "field 1 (first-name): name \"first-name\" is no shell variable name (letters, digits and _, not a digit first), as --shell needs\n"},
+      {"no editable position", Form({Field("a", R"("picture": "--/--")")}), {},
+       p + "field 1 (a): picture \"--/--\" has no position to type in; give it one, or the option \"skip\"\n"},
+      {"value longer than the picture", Form({Field("a", R"("picture": "999", "value": "1234")")}), {},
+       p + "field 1 (a): value \"1234\" is 4 characters long, longer than its picture \"999\"\n"},
+      {"value the picture refuses", Form({Field("a", R"("picture": "(999) 999-9999", "value": "555x")")}), {},
+       p + "field 1 (a): value \"555x\" puts \"x\" at position 7, where the picture's \"9\" does not take it\n"},
+      {"a character code page 437 lacks", Form({Field("a", w + R"(, "prompt": "Größe €:")")}), {},
+       p + "field 1 (a): prompt holds the character U+20AC, which has no code page 437 form or is a control character\n"},
+      {"a control character", Form({Field("a", w + R"(, "value": "a\tb")")}), {},
+       p + "field 1 (a): value holds the character U+0009, which has no code page 437 form or is a control character\n"},
+      {"overlapping fields", Form({Field("a", w), R"({"name": "b", "row": 2, "column": 12, "width": 5})"}), {},
+       p + "field 2 (b): overlaps field 1 (a) at row 2, column 12\n"},
+      {"a prompt over a field", Form({Field("a", w), R"({"name": "b", "row": 3, "column": 20, "width": 5, "prompt": "B:", "prompt_row": 2, "prompt_column": 14})"}), {},
+       p + "field 2 (b)'s prompt: overlaps field 1 (a) at row 2, column 14\n"},
+      {"a prompt with no room", Form({Field("a", w + R"(, "prompt": "A long prompt:")")}), {},
+       p + "field 1 (a): prompt does not fit left of the field; give prompt_column\n"},
+      {"a field off the screen", Form({Field("a", R"("width": 75)")}), {},
+       p + "field 1 (a): off the screen: row 2, columns 10 to 84 do not fit in the window's 25 rows and 80 columns\n"},
+      {"a field off the window", Form({Field("a", w)}, R"("window": [10, 10, 40, 10])"), {},
+       p + "field 1 (a): off the screen: row 2, columns 10 to 14 do not fit in the window's 1 rows and 31 columns\n"},
+      {"a row past the screen", Form({R"({"name": "a", "row": 26, "column": 1, "width": 5})"}), {},
+       p + "field 1 (a): row is 26, not 1 to 25\n"},
+      {"a frame off the screen", Form({Field("a", w)}, R"("frame": true, "window": [1, 1, 80, 25])"), {},
+       p + "window: must leave a column and a row on every side for the frame, within columns 2 to 79 and rows 2 to 24, left before right and top above bottom\n"},
+      {"more fields than a form holds", "{\"fields\": [" + twoThousand + "]}", {},
+       p + "field 2000 (f1999): one field more than the 1999 a form can hold\n"},
+      {"only skipped fields", Form({Field("a", w + R"(, "options": ["skip"])")}), {},
+       p + "no field can be entered: every field has the option \"skip\"\n"},
+      {"end", Form({Field("a", w)}, R"("end": "loop")"), {}, p + "end must be \"wrap\", \"stay\" or \"leave\"\n"},
+      // clang-format on
+  };
+  for (const BadCase& c : cases) {
+    const Outcome o = RunDetached(c.Description, c.Options);
+    EXPECT_EQ(o.Status, 2) << c.Name;
+    EXPECT_EQ(o.Err, c.Message) << c.Name;
+    EXPECT_EQ(o.Out, "") << c.Name;
+  }
+}
+
+// Every problem of a description is told at once, in the order met.
+TEST(ScriptFormErrors, AllFaultsAreToldTogether) {
+  const Outcome o = RunDetached(
+      Form({Field("a", R"("picture": "99", "value": "abc")"), Field("b", R"("width": 5)")}));
+  EXPECT_EQ(o.Status, 2);
+  EXPECT_EQ(o.Err,
+            "veldox-form: f.json: field 1 (a): value \"abc\" is 3 characters long, longer than its "
+            "picture \"99\"\n"
+            "veldox-form: f.json: field 2 (b): overlaps field 1 (a) at row 2, column 10\n");
+}
+
+TEST(ScriptFormErrors, WithoutATerminalItSaysSoAndEndsWithStatus3) {
+  const Outcome o = RunDetached(Form({Field("a", R"("width": 5)")}));
+  EXPECT_EQ(o.Status, 3);
+  EXPECT_EQ(o.Err,
+            "veldox-form: /dev/tty: No such device or address; the form needs a terminal to be "
+            "drawn on\n");
+  EXPECT_EQ(o.Out, "");
+}
+
+// A bad description in a real terminal: the message and nothing else.
+TEST(ScriptFormErrors, NothingIsDrawnForABadDescription) {
+  TempDir dir;
+  std::ofstream(dir.File("f.json")) << Form({Field("a", R"("picture": "999", "value": "x")")});
+  TmuxOptions o;
+  o.ThroughShell = true;
+  o.Columns = 200;
+  o.WorkDir = dir.Path();
+  TmuxSession tmux(ProgramCommand("veldox-form", {"f.json"}), o);
+  ASSERT_TRUE(tmux.WaitForText("PROMPT$", InstallerTimeout(std::chrono::seconds(10))));
+  const std::vector<std::string> lines = tmux.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "veldox-form: f.json: field 1 (a): value \"x\" puts \"x\" at position 1, where the "
+            "picture's \"9\" does not take it");
+  EXPECT_EQ(lines[1].substr(0, 7), "PROMPT$");
+  for (std::size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(lines[i].find_first_not_of(' '), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// veldox-form end to end: the built program in tmux, drawing on the pane's
+// terminal while its standard output goes into a pipe and its standard
+// input is /dev/null, as in vals=$(veldox-form f.json).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/run_installer.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kWait{10000};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+// Six fields: a phone number with literals, an upper-case code, a currency
+// amount, a required user name, a hidden password and a skipped field.
+const char* const kCustomerForm = R"({
+  "title": "New customer",
+  "lines": [{"row": 20, "column": 2, "text": "Ctrl-Enter saves, Escape leaves"}],
+  "end": "wrap",
+  "fields": [
+    {"name": "phone", "prompt": "Phone:", "row": 3, "column": 12, "picture": "(999) 999-9999",
+     "help": "Ten digits; the brackets and the dash are there already"},
+    {"name": "code", "prompt": "Code:", "row": 5, "column": 12, "picture": "!!!!"},
+    {"name": "amount", "prompt": "Amount:", "row": 7, "column": 12, "picture": "$$,$$9.99"},
+    {"name": "user", "prompt": "User:", "row": 9, "column": 12, "width": 20,
+     "options": ["required", "trim-blanks", "exit-at-end", "exit-at-start", "insert-push-out"]},
+    {"name": "password", "prompt": "Password:", "row": 11, "column": 12, "width": 20,
+     "options": ["hidden", "trim-blanks"]},
+    {"name": "branch", "prompt": "Branch:", "row": 13, "column": 12, "width": 11,
+     "value": "Head office", "options": ["skip"]}
+  ]
+})";
+
+// One run of veldox-form on a description, in a pipeline that keeps what it
+// writes and its status in files.
+struct FormInTmux {
+  TempDir dir;
+  std::unique_ptr<TmuxSession> tmux;
+
+  explicit FormInTmux(const std::string& description, const std::vector<std::string>& options = {},
+                      const std::string& after = "") {
+    WriteText(dir.File("f.json"), description);
+    std::vector<std::string> args = options;
+    args.push_back(dir.File("f.json"));
+    const std::string script = "{ " + ProgramCommandLine("veldox-form", args) +
+                               " </dev/null; echo $? > " + ShellQuote(dir.File("status")) +
+                               "; } | cat > " + ShellQuote(dir.File("out")) + after;
+    TmuxOptions o;
+    o.Rows = 30;
+    o.WorkDir = dir.Path();
+    tmux = std::make_unique<TmuxSession>(std::vector<std::string>{"sh", "-c", script}, o);
+  }
+  bool Shows(const std::string& text) {
+    return tmux->WaitForText(text, InstallerTimeout(kWait));
+  }
+  void Keys(const std::vector<std::string>& keys) {
+    tmux->SendKeys(keys);
+    tmux->WaitStable();
+  }
+  void Text(const std::string& text) {
+    tmux->SendText(text);
+    tmux->WaitStable();
+  }
+  // After the pipeline ended: what the program wrote and its status.
+  bool Ended() { return tmux->WaitExit(InstallerTimeout(kWait)); }
+  std::string Out() { return ReadText(dir.File("out")); }
+  int Status() { return std::stoi("0" + ReadText(dir.File("status"))); }
+};
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST(ScriptForm, FillsTheFormAndWritesTheValuesAsJson) {
+  FormInTmux f(kCustomerForm);
+  ASSERT_TRUE(f.Shows("Branch:"));
+  EXPECT_EQ(Trimmed(f.tmux->Line(1)), std::string(34, ' ') + "New customer");
+  EXPECT_EQ(Trimmed(f.tmux->Line(13)), "   Branch: Head office");
+
+  // The digits run over the literals; the last one leaves the field.
+  f.Text("5551234567");
+  EXPECT_EQ(Trimmed(f.tmux->Line(3)), "    Phone: (555) 123-4567");
+  // Lower case typed, upper case shown.
+  f.Text("ab1z");
+  EXPECT_EQ(Trimmed(f.tmux->Line(5)), "     Code: AB1Z");
+  // The amount digit by digit: the integer part stays right-aligned at the
+  // point, the fraction fills from it.
+  f.Text("7");
+  EXPECT_EQ(Trimmed(f.tmux->Line(7)), "   Amount:     $7.00");
+  f.Text(".2");
+  EXPECT_EQ(Trimmed(f.tmux->Line(7)), "   Amount:     $7.20");
+  f.Text("5");
+  EXPECT_EQ(Trimmed(f.tmux->Line(7)), "   Amount:     $7.25");
+
+  // The user name is required: accepting without it is refused, with the
+  // library's message on the last row until the next key.
+  f.Keys({"C-j"});
+  EXPECT_EQ(Trimmed(f.tmux->Line(25)), "Field is required.");
+  EXPECT_EQ(f.tmux->CursorRow(), 9);
+  EXPECT_EQ(f.tmux->CursorColumn(), 12);
+  f.Text("bob");
+  EXPECT_EQ(Trimmed(f.tmux->Line(25)), "");
+  EXPECT_EQ(Trimmed(f.tmux->Line(9)), "     User: bob");
+
+  // The password shows as bullets; Enter from it wraps to the first field,
+  // passing over the skipped one.
+  f.Keys({"Enter"});
+  f.Text("s3cret");
+  EXPECT_EQ(Trimmed(f.tmux->Line(11)), " Password: ••••••");
+  f.Keys({"Enter"});
+  EXPECT_EQ(f.tmux->CursorRow(), 3);
+
+  // F1 shows the field's help on the last row; the next key takes it away.
+  f.Keys({"F1"});
+  EXPECT_EQ(Trimmed(f.tmux->Line(25)), "Ten digits; the brackets and the dash are there already");
+  f.Keys({"Right"});
+  EXPECT_EQ(Trimmed(f.tmux->Line(25)), "");
+
+  f.Keys({"C-j"});
+  ASSERT_TRUE(f.Ended());
+  EXPECT_EQ(f.Status(), 0);
+  EXPECT_EQ(f.Out(),
+            R"({"phone": "(555) 123-4567", "code": "AB1Z", "amount": "    $7.25", "user": "bob", )"
+            R"("password": "s3cret", "branch": "Head office"})"
+            "\n");
+}
+
+// A left click on a prompt or a field's text moves there; the field left
+// keeps its edit. The click is the terminal's SGR mouse report.
+TEST(ScriptForm, AClickMovesToTheField) {
+  FormInTmux f(kCustomerForm);
+  ASSERT_TRUE(f.Shows("Branch:"));
+  f.Text("555");
+  f.Text("\x1b[<0;3;11M\x1b[<0;3;11m");  // on "Password:"
+  EXPECT_EQ(f.tmux->CursorRow(), 11);
+  EXPECT_EQ(f.tmux->CursorColumn(), 12);
+  f.Text("pw");
+  f.Text("\x1b[<0;15;5M\x1b[<0;15;5m");  // on the code's text
+  EXPECT_EQ(f.tmux->CursorRow(), 5);
+  f.Text("\x1b[<0;15;13M\x1b[<0;15;13m");  // the skipped field: nothing
+  EXPECT_EQ(f.tmux->CursorRow(), 5);
+  f.Text("ok");
+  f.Keys({"Escape"});
+  ASSERT_TRUE(f.Ended());
+  EXPECT_EQ(f.Status(), 1);
+}
+
+// The idiom the program is for: the form on the terminal, the values in a
+// variable of the script.
+TEST(ScriptForm, DrawsOnTheTerminalWhileStandardOutputIsAPipe) {
+  TempDir dir;
+  WriteText(dir.File("f.json"),
+            R"({"fields": [{"name": "city", "prompt": "City:", "row": 2, "column": 8, "width": 20}]})");
+  const std::string script = "vals=$(" + ProgramCommandLine("veldox-form", {dir.File("f.json")}) +
+                             "); echo \"$? $vals\" > " + ShellQuote(dir.File("out"));
+  TmuxSession tmux({"sh", "-c", script});
+  ASSERT_TRUE(tmux.WaitForText("City:", InstallerTimeout(kWait)));
+  EXPECT_EQ(tmux.CursorRow(), 2);
+  EXPECT_EQ(tmux.CursorColumn(), 8);
+  tmux.SendText("Oslo");
+  tmux.WaitStable();
+  EXPECT_EQ(Trimmed(tmux.Line(2)), " City: Oslo");
+  // Enter in a form of one field leaves it forwards: an accept.
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitExit(InstallerTimeout(kWait)));
+  EXPECT_EQ(ReadText(dir.File("out")), "0 {\"city\": \"Oslo\"}\n");
+}
+
+TEST(ScriptForm, EscapeWritesNothingAndEndsWithStatus1) {
+  FormInTmux f(kCustomerForm);
+  ASSERT_TRUE(f.Shows("Branch:"));
+  f.Text("555");
+  f.Keys({"Escape"});
+  ASSERT_TRUE(f.Ended());
+  EXPECT_EQ(f.Status(), 1);
+  EXPECT_EQ(f.Out(), "");
+}
+
+// Values that would run commands or end the quoting if eval met them bare.
+TEST(ScriptForm, ShellOutputIsSafeForEval) {
+  const std::string hostile[] = {"it's", "$(touch pwned)", "`touch pwned`", "a\"b\\c $HOME ;|&"};
+  std::string fields;
+  for (int i = 0; i < 4; ++i) {
+    std::string value;
+    for (char c : hostile[i]) {
+      if (c == '"' || c == '\\') value += '\\';
+      value += c;
+    }
+    fields += std::string(i ? ", " : "") + R"({"name": "v)" + std::to_string(i) +
+              R"(", "row": )" + std::to_string(2 * i + 2) + R"(, "column": 5, "width": 30, )" +
+              R"("value": ")" + value + R"("})";
+  }
+  // The pipeline's output becomes the eval's input; the variables are then
+  // written one per line.
+  FormInTmux f(R"({"fields": [)" + fields + "]}", {"--shell"});
+  ASSERT_TRUE(f.Shows("$(touch pwned)"));
+  f.Keys({"C-j"});
+  ASSERT_TRUE(f.Ended());
+  EXPECT_EQ(f.Status(), 0);
+  EXPECT_EQ(f.Out(),
+            "v0='it'\\''s'\n"
+            "v1='$(touch pwned)'\n"
+            "v2='`touch pwned`'\n"
+            "v3='a\"b\\c $HOME ;|&'\n");
+  int status = -1;
+  const std::string shown = RunCapture(
+      "cd " + ShellQuote(f.dir.Path()) + " && eval \"$(cat out)\" && printf '%s\\n' \"$v0\" \"$v1\" "
+      "\"$v2\" \"$v3\"",
+      &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(shown, hostile[0] + "\n" + hostile[1] + "\n" + hostile[2] + "\n" + hostile[3] + "\n");
+  EXPECT_EQ(FolderEntries(f.dir.Path()), (std::vector<std::string>{"f.json", "out", "status"}));
+}
+
+// Here the program is the pane's own process, its output the terminal.
+TEST(ScriptForm, ASignalEndsWith128PlusItsNumberAndWritesNothing) {
+  TempDir dir;
+  WriteText(dir.File("f.json"), kCustomerForm);
+  TmuxOptions o;
+  o.Rows = 30;
+  TmuxSession tmux(ProgramCommand("veldox-form", {dir.File("f.json")}), o);
+  ASSERT_TRUE(tmux.WaitForText("Branch:", InstallerTimeout(kWait)));
+  tmux.SendText("555");
+  tmux.WaitStable();
+  tmux.Signal(SIGTERM);
+  ASSERT_TRUE(tmux.WaitExit(InstallerTimeout(kWait)));
+  EXPECT_EQ(tmux.ExitStatus(), 128 + SIGTERM);
+  for (const std::string& line : tmux.Lines()) EXPECT_EQ(line.find('{'), std::string::npos) << line;
+}
+
+}  // namespace
