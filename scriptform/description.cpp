@@ -1,8 +1,7 @@
 #include "scriptform/description.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "form/form.h"
@@ -71,8 +70,8 @@ class MemberReader {
     if (!v->is_number_integer()) return Wrong(key, "a whole number");
     const auto n = v->get<long long>();
     if (n < low || n > high) {
-      Add(std::string(key) + " is " + std::to_string(n) + ", not " + std::to_string(low) +
-          " to " + std::to_string(high));
+      Add(std::string(key) + " is " + std::to_string(n) + ", not " + std::to_string(low) + " to " +
+          std::to_string(high));
       return false;
     }
     out = static_cast<int>(n);
@@ -182,22 +181,14 @@ void ReadField(const json& item, std::size_t index, FormSpec& spec,
 
 const std::vector<OptionName>& OptionNames() {
   static const std::vector<OptionName> names = {
-      {"fixed-mode", OptFixedMode, false},
-      {"fixed-overtype", OptFixedOvertype, false},
-      {"clear-on-char", OptClearOnChar, false},
-      {"trim-blanks", OptTrimBlanks, false},
-      {"cursor-at-end", OptCursorAtEnd, false},
-      {"exit-at-end", OptExitAtEnd, false},
-      {"exit-at-start", OptExitAtStart, false},
-      {"hidden", OptHidden, false},
-      {"numeric", OptNumeric, false},
-      {"insert-push-out", OptInsertPushOut, false},
-      {"numlock", OptNumLock, false},
-      {"skip", OptSkip, false},
-      {"required", OptRequired, false},
-      {"exit-field", OptExitField, false},
-      {"no-exit-back", Opt2NoExitBack, true},
-      {"no-exit-forward", Opt2NoExitForward, true},
+      {"fixed-mode", OptFixedMode, false},      {"fixed-overtype", OptFixedOvertype, false},
+      {"clear-on-char", OptClearOnChar, false}, {"trim-blanks", OptTrimBlanks, false},
+      {"cursor-at-end", OptCursorAtEnd, false}, {"exit-at-end", OptExitAtEnd, false},
+      {"exit-at-start", OptExitAtStart, false}, {"hidden", OptHidden, false},
+      {"numeric", OptNumeric, false},           {"insert-push-out", OptInsertPushOut, false},
+      {"numlock", OptNumLock, false},           {"skip", OptSkip, false},
+      {"required", OptRequired, false},         {"exit-field", OptExitField, false},
+      {"no-exit-back", Opt2NoExitBack, true},   {"no-exit-forward", Opt2NoExitForward, true},
       {"enter-exits", Opt2EnterExits, true},
   };
   return names;
@@ -270,10 +261,7 @@ bool Utf8ToCp437(std::string_view text, std::string& out, char32_t* bad) {
     const auto b = static_cast<unsigned char>(text[i]);
     // Pre: valid UTF-8 (the JSON reader refuses anything else).
     const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t cp = length == 1   ? b
-                  : length == 2 ? b & 0x1F
-                  : length == 3 ? b & 0x0F
-                                : b & 0x07;
+    char32_t cp = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
     for (int k = 1; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k)
       cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
     i += static_cast<std::size_t>(length);

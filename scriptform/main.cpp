@@ -2,7 +2,6 @@
 // scripts. The form is drawn on the controlling terminal; the values go to
 // standard output when it is accepted.
 #include <CLI/CLI.hpp>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,23 +14,16 @@
 
 #include "form/commands.h"
 #include "form/form.h"
-#include "scriptform/script_form.h"
+#include "screen/exit_status.h"
 #include "screen/screen.h"
 #include "screen/startup.h"
+#include "scriptform/script_form.h"
 
 #ifndef VELDOX_VERSION
 #define VELDOX_VERSION "0"
 #endif
 
 namespace {
-
-enum : int {
-  ExitAccepted = 0,
-  ExitAbandoned = 1,
-  ExitBadDescription = 2,
-  ExitNoTerminal = 3,
-  ExitByExitField = 4,
-};
 
 constexpr const char* kProgram = "veldox-form";
 
@@ -90,11 +82,11 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "%s: %s\nusage: veldox-form [--shell | --json] [--] FORMFILE\n", kProgram,
                  e.what());
-    return ExitBadDescription;
+    return ExitUsage;
   }
   if (version) {
     std::printf("veldox-form %s\n", VELDOX_VERSION);
-    return 0;
+    return std::fflush(stdout) == 0 ? ExitDone : ExitOutputError;
   }
 
   const std::string file = path == "-" ? "standard input" : path;
@@ -113,7 +105,7 @@ int main(int argc, char** argv) {
   if (!ScreenStartupOnTerminal("/dev/tty")) {
     std::fprintf(stderr, "%s: /dev/tty: %s; the form needs a terminal to be drawn on\n", kProgram,
                  std::strerror(errno));
-    return ExitNoTerminal;
+    return ExitNoKeyboard;
   }
   const std::uint8_t command = RunScriptForm(form);
   // The terminal is left clear and as it was found before anything is written.
@@ -125,7 +117,7 @@ int main(int argc, char** argv) {
   if (std::fflush(stdout) != 0) {
     // The values did not all arrive: for the script, as if abandoned.
     std::fprintf(stderr, "%s: standard output: %s\n", kProgram, std::strerror(errno));
-    ScreenExit(ExitAbandoned);
+    ScreenExit(ExitOutputError);
   }
-  ScreenExit(command == CmdExitField ? ExitByExitField : ExitAccepted);
+  ScreenExit(command == CmdExitField ? ExitByExitField : ExitDone);
 }

@@ -1,9 +1,8 @@
 #include "scriptform/script_form.h"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 
@@ -11,8 +10,8 @@
 #include "form/commands.h"
 #include "form/form_run.h"
 #include "form/picture.h"
-#include "scriptform/check_shim.h"
 #include "screen/cp437.h"
+#include "screen/key_words.h"
 #include "screen/screen.h"
 
 namespace {
@@ -20,8 +19,6 @@ namespace {
 constexpr std::uint8_t kFieldAttr = 0x70;  // fields stand out, as in the installer
 constexpr std::uint8_t kPlainAttr = 0x07;
 constexpr std::uint8_t kMessageAttr = 0x70;
-constexpr std::uint16_t kPgUpKey = 0x4900;
-constexpr std::uint16_t kPgDnKey = 0x5100;
 
 std::string Quoted(std::string_view cp437) { return nlohmann::json(Cp437ToUtf8(cp437)).dump(); }
 
@@ -191,8 +188,7 @@ void CheckPictureAndValue(const FieldSpec& f, const std::string& where, const Fo
 std::string LibraryProblem(std::uint8_t code, const FormField& t, const Window& w) {
   switch (code) {
     case 1:
-      return "one field more than the " + std::to_string(FormMaxFields) +
-             " a form can hold";
+      return "one field more than the " + std::to_string(FormMaxFields) + " a form can hold";
     case 2:
       return "off the screen: row " + std::to_string(t.Row) + ", columns " +
              Range(t.Column, t.Column + std::max<int>(t.Width, 1) - 1) +
@@ -407,8 +403,7 @@ std::uint8_t RunScriptForm(ScriptForm& sf) {
   FormMouseEnabled = true;
   // PgUp and PgDn would leave the form as an accept or a step back would;
   // here, as in the installer, they do nothing.
-  FormAddCommand(CmdNone, 1, kPgUpKey, 0);
-  FormAddCommand(CmdNone, 1, kPgDnKey, 0);
+  for (std::uint16_t key : {KeyPgUp, KeyPgDn}) FormAddCommand(CmdNone, 1, key, 0);
 
   for (;;) {
     const std::uint8_t command = FormRun(form, 0, false);
@@ -439,7 +434,8 @@ std::string ValuesAsShell(const ScriptForm& sf, bool utf8) {
     if (utf8) {
       value = Cp437ToUtf8(sf.Values[i].View());
     } else {
-      for (char c : sf.Values[i].View()) value.push_back(Cp437AsciiStandIn(static_cast<std::uint8_t>(c)));
+      for (char c : sf.Values[i].View())
+        value.push_back(Cp437AsciiStandIn(static_cast<std::uint8_t>(c)));
     }
     out += sf.Spec.Fields[i].Name + "=" + ShellQuoted(value) + "\n";
   }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "form/form.h"
-#include "scriptform/description.h"
 #include "screen/short_string.h"
+#include "scriptform/description.h"
 
 struct ScriptForm {
   FormSpec Spec;

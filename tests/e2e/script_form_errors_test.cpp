@@ -163,7 +163,8 @@ TEST(ScriptFormErrors, NothingIsDrawnForABadDescription) {
             "veldox-form: f.json: field 1 (a): value \"x\" puts \"x\" at position 1, where the "
             "picture's \"9\" does not take it");
   EXPECT_EQ(lines[1].substr(0, 7), "PROMPT$");
-  for (std::size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(lines[i].find_first_not_of(' '), std::string::npos);
+  for (std::size_t i = 2; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].find_first_not_of(' '), std::string::npos);
 }
 
 }  // namespace

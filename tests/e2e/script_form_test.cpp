@@ -26,9 +26,7 @@ std::string ReadText(const std::string& path) {
   return all.str();
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 // Six fields: a phone number with literals, an upper-case code, a currency
 // amount, a required user name, a hidden password and a skipped field.
@@ -69,9 +67,7 @@ struct FormInTmux {
     o.WorkDir = dir.Path();
     tmux = std::make_unique<TmuxSession>(std::vector<std::string>{"sh", "-c", script}, o);
   }
-  bool Shows(const std::string& text) {
-    return tmux->WaitForText(text, InstallerTimeout(kWait));
-  }
+  bool Shows(const std::string& text) { return tmux->WaitForText(text, InstallerTimeout(kWait)); }
   void Keys(const std::vector<std::string>& keys) {
     tmux->SendKeys(keys);
     tmux->WaitStable();
@@ -169,8 +165,9 @@ TEST(ScriptForm, AClickMovesToTheField) {
 // variable of the script.
 TEST(ScriptForm, DrawsOnTheTerminalWhileStandardOutputIsAPipe) {
   TempDir dir;
-  WriteText(dir.File("f.json"),
-            R"({"fields": [{"name": "city", "prompt": "City:", "row": 2, "column": 8, "width": 20}]})");
+  WriteText(
+      dir.File("f.json"),
+      R"({"fields": [{"name": "city", "prompt": "City:", "row": 2, "column": 8, "width": 20}]})");
   const std::string script = "vals=$(" + ProgramCommandLine("veldox-form", {dir.File("f.json")}) +
                              "); echo \"$? $vals\" > " + ShellQuote(dir.File("out"));
   TmuxSession tmux({"sh", "-c", script});
@@ -206,9 +203,9 @@ TEST(ScriptForm, ShellOutputIsSafeForEval) {
       if (c == '"' || c == '\\') value += '\\';
       value += c;
     }
-    fields += std::string(i ? ", " : "") + R"({"name": "v)" + std::to_string(i) +
-              R"(", "row": )" + std::to_string(2 * i + 2) + R"(, "column": 5, "width": 30, )" +
-              R"("value": ")" + value + R"("})";
+    fields += std::string(i ? ", " : "") + R"({"name": "v)" + std::to_string(i) + R"(", "row": )" +
+              std::to_string(2 * i + 2) + R"(, "column": 5, "width": 30, )" + R"("value": ")" +
+              value + R"("})";
   }
   // The pipeline's output becomes the eval's input; the variables are then
   // written one per line.
@@ -223,10 +220,11 @@ TEST(ScriptForm, ShellOutputIsSafeForEval) {
             "v2='`touch pwned`'\n"
             "v3='a\"b\\c $HOME ;|&'\n");
   int status = -1;
-  const std::string shown = RunCapture(
-      "cd " + ShellQuote(f.dir.Path()) + " && eval \"$(cat out)\" && printf '%s\\n' \"$v0\" \"$v1\" "
-      "\"$v2\" \"$v3\"",
-      &status);
+  const std::string shown =
+      RunCapture("cd " + ShellQuote(f.dir.Path()) +
+                     " && eval \"$(cat out)\" && printf '%s\\n' \"$v0\" \"$v1\" "
+                     "\"$v2\" \"$v3\"",
+                 &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(shown, hostile[0] + "\n" + hostile[1] + "\n" + hostile[2] + "\n" + hostile[3] + "\n");
   EXPECT_EQ(FolderEntries(f.dir.Path()), (std::vector<std::string>{"f.json", "out", "status"}));
