@@ -9,6 +9,7 @@
 #include "form/command_keys.h"
 #include "form/commands.h"
 #include "form/form_run.h"
+#include "form/navigation.h"
 #include "form/picture.h"
 #include "screen/cp437.h"
 #include "screen/key_words.h"
