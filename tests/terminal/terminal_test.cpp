@@ -87,6 +87,10 @@ TEST(TerminalTypes, TheDefaultKeysArriveRightInEachTerminalType) {
       {"screen-256color", "\x1b[1~", "\x1b[4~", "\x1bOP", "\x7f"},
       {"linux", "\x1b[1~", "\x1b[4~", "\x1b[[A", "\x7f"},
       {"vt220", "\x1b[1~", "\x1b[4~", "\x1bOP", "\x08"},
+      // TERM as real terminals set it; kitty's entry is often not installed.
+      {"xterm", "\x1bOH", "\x1bOF", "\x1bOP", "\x7f"},
+      {"xterm-kitty", "\x1b[H", "\x1b[F", "\x1bOP", "\x7f"},
+      {"rxvt-unicode-256color", "\x1b[7~", "\x1b[8~", "\x1b[11~", "\x7f"},
   };
   for (const TermCase& c : cases) {
     SCOPED_TRACE(c.term);
