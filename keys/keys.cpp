@@ -109,7 +109,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 int Apply(const std::string& path, const std::string& output, const Change& change) {
   if (!output.empty() && SameFile(path, output)) {
     CliUsageError("--output " + output + " is " + path +
-                  " itself; leave --output out to change it in place");
+                  " itself; leave --output out to change it in place, or, while it runs, "
+                  "write a copy and move that over it");
     return ExitUsage;
   }
   TableFile file;
