@@ -1,0 +1,217 @@
+// veldox-settings on targets it cannot use, on many targets at once, on a
+// full disk, and with a failing commit: each failure named with its cause,
+// nothing changed where it failed, the other targets done.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "clone/dos_file.h"
+#include "settings/settings.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/hostile_targets.h"
+#include "tests/support/run_installer.h"
+#include "tests/support/run_program.h"
+#include "tests/support/sample_target.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+const std::string kSettings = VELDOX_BINARY_DIR "/veldox-settings";
+
+TEST(SettingsHostileTargets, EachNamedWithItsCauseNothingChangedNoHang) {
+  // The cause for set; show opens read-only, so a file it may read but not
+  // write, or a running program, is shown.
+  const std::map<std::string, std::string> causes = {
+      {"missing file", "no such file"},
+      {"dangling symlink", "no such file (a symbolic link to nothing)"},
+      {"directory", "not a regular file (a directory)"},
+      {"FIFO", "not a regular file (a FIFO)"},
+      {"character device", "not a regular file (a device)"},
+      {"socket", "not a regular file (a socket)"},
+      {"no read permission", "permission denied"},
+      {"no write permission", "permission denied"},
+      {"running executable", "a running program (text file busy)"},
+      {"empty file", "no settings block found"},
+      {"shorter than the tag", "no settings block found"},
+      {"no tag", "no settings block found"},
+      {"tag only at position 0", "no settings block found"},
+      {"block cut short by the end of the file", "block cut short by the end of the file"},
+  };
+  const std::vector<std::string> readable = {"no write permission", "running executable"};
+  for (const HostileTarget& c : HostileTargets()) {
+    ASSERT_TRUE(causes.count(c.Name)) << c.Name;
+    for (const std::string command : {"set", "show", "diff"}) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + command);
+      TempDir dir;
+      pid_t running = -1;
+      const std::string target = c.Make(dir, &running);
+      if (target.rfind(dir.Path(), 0) == 0) AgeTarget(target);
+      const TargetSnapshot before = TakeSnapshot(target, dir.Path());
+      const std::vector<std::string> args =
+          command == "set"    ? std::vector<std::string>{"set", "list=x", "--", target}
+          : command == "show" ? std::vector<std::string>{"show", target}
+                              : std::vector<std::string>{"diff", "list=x", "--", target};
+      const ChildRun run = RunProgramInChild(kSettings, args, c.AsNobody, std::chrono::seconds(5));
+      if (running > 0) {
+        kill(running, SIGKILL);
+        waitpid(running, nullptr, 0);
+      }
+      ASSERT_TRUE(run.Result.Exited) << Describe(run.Result);
+      ASSERT_NE(run.Result.Status, kChildCouldNotDrop) << Describe(run.Result);
+      EXPECT_TRUE(TakeSnapshot(target, dir.Path()) == before) << "the target or its folder changed";
+      const bool shows =
+          command != "set" && std::find(readable.begin(), readable.end(), c.Name) != readable.end();
+      if (shows) {
+        EXPECT_EQ(run.Result.Status, command == "diff" ? 1 : 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        continue;
+      }
+      EXPECT_EQ(run.Result.Status, command == "diff" ? 3 : 1);
+      EXPECT_EQ(run.Err, "veldox-settings: " + target + ": " + causes.at(c.Name) + "\n");
+      EXPECT_EQ(run.Out, "");
+    }
+  }
+}
+
+TEST(SettingsManyTargets, AThousandInOneCallOneBadAmongThem) {
+  TempDir dir;
+  MakeSampleTarget(dir.File("model"), {"--size", "16K"});
+  const auto model = ReadBytes(dir.File("model"));
+  std::vector<std::string> targets;
+  for (int i = 0; i < 1000; ++i) {
+    targets.push_back(dir.File("t" + std::to_string(i) + ".exe"));
+    if (i == 637) continue;  // the bad one: missing
+    WriteBytes(targets.back(), model);
+  }
+  std::vector<std::string> args = {"set", "list=ls -1", "temp=/var/tmp", "--"};
+  args.insert(args.end(), targets.begin(), targets.end());
+  const ProgramRun run = RunSettingsProgram(args);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "veldox-settings: " + targets[637] + ": no such file\n");
+  std::string expected;
+  for (int i = 0; i < 1000; ++i)
+    if (i != 637) expected += targets[static_cast<std::size_t>(i)] + ": changed 2 settings\n";
+  EXPECT_EQ(run.Out, expected);
+  const ProgramRun check =
+      RunSettingsProgram({"diff", "list=ls -1", "temp=/var/tmp", "--", targets[999]});
+  EXPECT_EQ(check.Status, 0) << check.Out;
+}
+
+// The file system is really full: a 64 KiB tmpfs in a private mount
+// namespace, as the installer's full-disk test makes it.
+TEST(SettingsFullDisk, AWriteThatFindsNoSpaceFailsWithItsCause) {
+  TempDir dir, outside;
+  int status = -1;
+  RunCapture("unshare -m sh -c " +
+                 ShellQuote("mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs " +
+                            ShellQuote(dir.Path())) +
+                 " 2>/dev/null",
+             &status);
+  if (status != 0) {
+    std::cout << "[   NOTE   ] not run: a private tmpfs mount is refused here; "
+                 "SettingsStoreFailure injects the failing write instead\n";
+    GTEST_SKIP() << "private tmpfs mount refused";
+  }
+  const std::string target = ShellQuote(dir.File("veldox.exe"));
+  const std::string before = ShellQuote(outside.File("before.exe"));
+  constexpr int kTagAt = 3 * 4096 - 6;  // the rest of the block is a hole
+  std::string script;
+  for (const std::string& line : std::vector<std::string>{
+           "mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs " + ShellQuote(dir.Path()) +
+               " || exit 70",
+           ShellQuote(VELDOX_BINARY_DIR "/make-target") + " " + target + " --offset " +
+               std::to_string(kTagAt) + " --size 32768 || exit 71",
+           "fallocate -p -o 12288 -l 4096 " + target + " || exit 72",
+           "cp " + target + " " + before + " || exit 73",
+           "dd if=/dev/zero of=" + ShellQuote(dir.Path()) + "/fill bs=4096 2>/dev/null",
+           ShellArgs(InstallerCommand(
+               {"set", "list=a longer list command", "--", dir.File("veldox.exe")}, kSettings)) +
+               " 2>&1",
+           "echo STATUS=$?",
+           "echo OUTSIDE=$(cmp -l " + before + " " + target + " | awk '$1 <= " +
+               std::to_string(kTagAt) + " || $1 > " + std::to_string(kTagAt + 646) + "' | wc -l)",
+       })
+    script += line + "\n";
+  WriteBytes(outside.File("run.sh"), std::vector<std::uint8_t>(script.begin(), script.end()));
+  const std::string out = RunCapture("unshare -m sh " + ShellQuote(outside.File("run.sh")));
+  EXPECT_NE(out.find("veldox-settings: " + dir.File("veldox.exe") +
+                     ": write failed: no space left on device\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("STATUS=1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("OUTSIDE=0\n"), std::string::npos) << out;
+}
+
+// In this process, with the file layer's seams: a write that fails part way
+// and a commit that fails are errors with their cause, never success.
+ssize_t DiskFull(int, const void*, std::size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+ssize_t WriteFails(int, const void*, std::size_t) {
+  errno = EIO;
+  return -1;
+}
+int SyncFails(int) {
+  errno = EIO;
+  return -1;
+}
+
+struct Captured {
+  int Status;
+  std::string Out, Err;
+};
+
+Captured RunHere(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  auto* savedOut = std::cout.rdbuf(out.rdbuf());
+  auto* savedErr = std::cerr.rdbuf(err.rdbuf());
+  const int status = RunSettings(args);
+  std::cout.rdbuf(savedOut);
+  std::cerr.rdbuf(savedErr);
+  return {status, out.str(), err.str()};
+}
+
+TEST(SettingsStoreFailure, AFailedWriteOrCommitIsReportedWithItsCause) {
+  struct Case {
+    const char* Name;
+    DosWriteFunction Write;
+    DosSyncFunction Sync;
+    std::string Cause;
+  };
+  const Case cases[] = {
+      {"no space", DiskFull, ::fsync, "write failed: no space left on device"},
+      {"write error", WriteFails, ::fsync, "write failed: input/output error"},
+      {"commit error", ::write, SyncFails, "write failed: input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SampleTarget bad, good;
+    DosSystemWrite = c.Write;
+    DosSystemSync = c.Sync;
+    const Captured run = RunHere({"set", "zip=pkunzip", "--", bad.path});
+    DosSystemWrite = ::write;
+    DosSystemSync = ::fsync;
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "veldox-settings: " + bad.path + ": " + c.Cause + "\n");
+    EXPECT_EQ(run.Out, "");
+    if (c.Sync == ::fsync) {
+      EXPECT_EQ(bad.Bytes(), bad.before);
+    }
+    // The next run, with a sound disk, writes.
+    const Captured next = RunHere({"set", "zip=pkunzip", "--", good.path});
+    EXPECT_EQ(next.Status, 0) << next.Err;
+  }
+}
+
+}  // namespace
