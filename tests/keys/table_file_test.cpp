@@ -1,0 +1,68 @@
+// The key table in a file: a write or a commit that fails is reported with
+// its cause and is never success, through the file layer's seams.
+#include "keys/table_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "keys/key_names.h"
+#include "tests/support/files.h"
+
+namespace {
+
+ssize_t DiskFull(int, const void*, std::size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+ssize_t HalfWritten(int fd, const void* bytes, std::size_t count) {
+  return ::write(fd, bytes, count / 2);  // then the disk is full
+}
+int CommitFails(int) {
+  errno = EIO;
+  return -1;
+}
+
+struct Seams {
+  ~Seams() {
+    DosSystemWrite = ::write;
+    DosSystemSync = ::fsync;
+  }
+};
+
+TEST(TableFileStore, AFailedWriteOrCommitIsReported) {
+  struct Case {
+    const char* Name;
+    DosWriteFunction Write;
+    DosSyncFunction Sync;
+    const char* Cause;
+  };
+  const Case cases[] = {
+      {"disk full", DiskFull, ::fsync, "write failed: no space left on device"},
+      {"half written", HalfWritten, ::fsync, "write failed: no space left on device"},
+      {"commit fails", ::write, CommitFails, "write failed: input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::string path = dir.File("veldox-install");
+    WriteBytes(path, ReadBytes(VELDOX_BINARY_DIR "/veldox-install"));
+    TableFile file;
+    std::string cause;
+    ASSERT_TRUE(OpenTableFile(path, DosAccess::ReadWrite, file, cause)) << cause;
+    KeyTable table = file.Table;
+    bool changed = false;
+    ASSERT_TRUE(BindKeys(table, *ParseKeys("F2", cause), 43, changed, cause)) << cause;
+
+    Seams restore;
+    DosSystemWrite = c.Write;
+    DosSystemSync = c.Sync;
+    EXPECT_FALSE(StoreTable(file, table, cause));
+    EXPECT_NE(cause.find(c.Cause), std::string::npos) << cause;
+    EXPECT_LT(file.File.File.Fd, 0);  // closed
+  }
+}
+
+}  // namespace
