@@ -108,11 +108,76 @@ void MergePlain(std::string_view picture, std::string_view value, const Editable
   }
 }
 
+// A numeric value as the merge reads it: a leading minus taken off, split at
+// its first '.'.
+struct NumberParts {
+  bool Negative = false;
+  bool Empty = true;  // nothing but the minus, or nothing at all
+  std::string_view Integer;
+  std::string_view Fraction;
+};
+
+// Pre: value has no leading or trailing blanks.
+NumberParts SplitNumber(std::string_view value) {
+  NumberParts parts;
+  if (!value.empty() && value.front() == '-') {
+    parts.Negative = true;
+    value.remove_prefix(1);
+  }
+  parts.Empty = value.empty();
+  parts.Integer = value;
+  if (const std::size_t dot = value.find('.'); dot != std::string_view::npos) {
+    parts.Integer = value.substr(0, dot);
+    parts.Fraction = value.substr(dot + 1);
+  }
+  return parts;
+}
+
+// The editable run right of the decimal point at d: the fraction's digits,
+// then '0's.
+void FillFraction(std::size_t d, std::size_t n, const EditableMap& map, std::string_view fraction,
+                  MergeBuffer& out) {
+  std::size_t taken = 0;
+  for (std::size_t i = d + 1; i <= n && map[i]; ++i)
+    out.At(i) = taken < fraction.size() ? fraction[taken++] : '0';
+}
+
+// From the decimal point (or the end) leftwards: the integer's digits, right
+// to left, with a comma wherever the picture has one between digits; where
+// the digits run out the floating currency goes (one character per place,
+// as far as it reaches), then the minus, then blanks.
+void FillInteger(std::string_view picture, const EditableMap& map, std::size_t d,
+                 const NumberParts& number, std::string_view floatCurrency, MergeBuffer& out) {
+  std::size_t intLeft = number.Integer.size();  // Integer[0..intLeft) not yet taken
+  std::size_t curLeft = floatCurrency.size();
+  bool floating = !number.Empty && !floatCurrency.empty();
+  bool minusPlaced = false;
+  auto fillAfterDigits = [&](std::size_t i) {
+    if (floating) {
+      out.At(i) = floatCurrency[--curLeft];
+      if (curLeft == 0) floating = false;
+    } else if (number.Negative && !minusPlaced) {
+      out.At(i) = '-';
+      minusPlaced = true;
+    } else {
+      out.At(i) = ' ';
+    }
+  };
+  for (std::size_t i = d > 0 ? d : picture.size(); i >= 1; --i) {
+    if (i == d) {
+      out.At(i) = PictureDecimalChar;
+    } else if (map[i] || picture[i - 1] == ',') {
+      if (intLeft == 0)
+        fillAfterDigits(i);
+      else
+        out.At(i) = map[i] ? number.Integer[--intLeft] : PictureCommaChar;
+    }
+  }
+}
+
 void MergeNumeric(std::string_view picture, std::string_view value, EditableMap map,
                   MergeBuffer& out) {
-  const std::size_t n = picture.size();
   const std::size_t d = FirstPos(picture, '.');
-
   // The first run of '$' floats: it takes digits, and the currency where the
   // digits run out.
   std::string_view floatCurrency;
@@ -120,63 +185,11 @@ void MergeNumeric(std::string_view picture, std::string_view value, EditableMap 
     for (std::size_t i = dollars.first; i <= dollars.last; ++i) map[i] = 1;
     floatCurrency = PictureCurrency.View();
   }
-
   ShortString<255> trimmed(value);
   TrimBlanks(trimmed.Ref());
-  std::string_view v = trimmed.View();
-  bool negative = false;
-  if (!v.empty() && v.front() == '-') {
-    negative = true;
-    v.remove_prefix(1);
-  }
-  bool floating = !v.empty() && !floatCurrency.empty();
-
-  std::string_view integer = v;
-  std::string_view fraction;
-  if (std::size_t dot = v.find('.'); dot != std::string_view::npos) {
-    integer = v.substr(0, dot);
-    fraction = v.substr(dot + 1);
-  }
-
-  if (d > 0) {
-    std::size_t taken = 0;
-    for (std::size_t i = d + 1; i <= n && map[i]; ++i) {
-      out.At(i) = taken < fraction.size() ? fraction[taken++] : '0';
-    }
-  }
-
-  std::size_t intLeft = integer.size();  // integer[0..intLeft) not yet taken
-  std::size_t curLeft = floatCurrency.size();
-  bool minusPlaced = false;
-  auto fillAfterDigits = [&](std::size_t i) {
-    if (floating) {
-      out.At(i) = floatCurrency[--curLeft];
-      if (curLeft == 0) floating = false;
-    } else if (negative && !minusPlaced) {
-      out.At(i) = '-';
-      minusPlaced = true;
-    } else {
-      out.At(i) = ' ';
-    }
-  };
-  for (std::size_t i = d > 0 ? d : n; i >= 1; --i) {
-    if (i == d) {
-      out.At(i) = PictureDecimalChar;
-    } else if (map[i]) {
-      if (intLeft > 0) {
-        out.At(i) = integer[--intLeft];
-      } else {
-        fillAfterDigits(i);
-      }
-    } else if (picture[i - 1] == ',') {
-      if (intLeft > 0) {
-        out.At(i) = PictureCommaChar;
-      } else {
-        fillAfterDigits(i);
-      }
-    }
-  }
-
+  const NumberParts number = SplitNumber(trimmed.View());
+  if (d > 0) FillFraction(d, picture.size(), map, number.Fraction, out);
+  FillInteger(picture, map, d, number, floatCurrency, out);
   if (d > 1 && out.At(d - 1) == ' ') out.At(d - 1) = '0';
 }
 

@@ -109,6 +109,67 @@ void RestoreFromSignal() {
   tcsetattr(sigIn, TCSADRAIN, &savedModes);
 }
 
+void OnSignal(int signo);
+
+// The terminal set up for the form again: raw mode and the key reports.
+void SetUpAgain() {
+  tcsetattr(sigIn, TCSADRAIN, &rawModes);
+  RawWrite(setupString, setupLength);
+  givenBack = 0;
+}
+
+// SIGCONT, back from a stop: raw mode, the key reports again if they were
+// given back, then a full repaint from the read loop.
+void OnContinue() {
+  if (givenBack != 0) {
+    SetUpAgain();
+  } else {
+    tcsetattr(sigIn, TCSADRAIN, &rawModes);
+  }
+  setUpAgain = 1;
+  resumed = 1;
+  Wake();
+}
+
+// SIGTSTP, stopped from outside (the keys send no signals in raw mode): the
+// terminal is the shell's while we are stopped.
+void OnStop() {
+  const int saved = errno;
+  RestoreFromSignal();
+  givenBack = 1;
+  signal(SIGTSTP, SIG_DFL);
+  // SIGTSTP is blocked while its handler runs: raised blocked, it would
+  // wait for the handler to return, find the handler back in place and
+  // come round again without end. Unblocked, the stop happens here.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  setUpAgain = 0;
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Continued (the SIGCONT handler has set the terminal up again), or
+  // never stopped (the kernel drops the signal for an orphaned process
+  // group): the terminal is ours again either way, set up once, since a
+  // second save of metaSendsEscape would save it switched on.
+  if (setUpAgain == 0) SetUpAgain();
+  resumed = 1;
+  Wake();
+  struct sigaction again {};
+  again.sa_handler = OnSignal;
+  sigemptyset(&again.sa_mask);
+  sigaction(SIGTSTP, &again, nullptr);
+  errno = saved;
+}
+
+// SIGQUIT and the crash signals: restored, then the action that was there
+// before us (the default core dump, or a sanitizer's report).
+void PassOn(int signo) {
+  RestoreFromSignal();
+  for (std::size_t i = 0; i < kSignalCount; ++i)
+    if (kHandledSignals[i] == signo) sigaction(signo, &previousActions[i], nullptr);
+  raise(signo);
+}
+
 void OnSignal(int signo) {
   switch (signo) {
     case SIGWINCH:
@@ -116,63 +177,18 @@ void OnSignal(int signo) {
       Wake();
       return;
     case SIGCONT:
-      // Back from a stop: raw mode, the key reports again if they were
-      // given back, then a full repaint from the read loop.
-      tcsetattr(sigIn, TCSADRAIN, &rawModes);
-      if (givenBack != 0) {
-        RawWrite(setupString, setupLength);
-        givenBack = 0;
-      }
-      setUpAgain = 1;
-      resumed = 1;
-      Wake();
+      OnContinue();
       return;
-    case SIGTSTP: {
-      // Stopped from outside (the keys send no signals in raw mode): the
-      // terminal is the shell's while we are stopped.
-      const int saved = errno;
-      RestoreFromSignal();
-      givenBack = 1;
-      signal(SIGTSTP, SIG_DFL);
-      // SIGTSTP is blocked while its handler runs: raised blocked, it would
-      // wait for the handler to return, find the handler back in place and
-      // come round again without end. Unblocked, the stop happens here.
-      sigset_t stop;
-      sigemptyset(&stop);
-      sigaddset(&stop, SIGTSTP);
-      setUpAgain = 0;
-      sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-      raise(SIGTSTP);
-      // Continued (the SIGCONT handler has set the terminal up again), or
-      // never stopped (the kernel drops the signal for an orphaned process
-      // group): the terminal is ours again either way, set up once, since a
-      // second save of metaSendsEscape would save it switched on.
-      if (setUpAgain == 0) {
-        tcsetattr(sigIn, TCSADRAIN, &rawModes);
-        RawWrite(setupString, setupLength);
-        givenBack = 0;
-      }
-      resumed = 1;
-      Wake();
-      struct sigaction again {};
-      again.sa_handler = OnSignal;
-      sigemptyset(&again.sa_mask);
-      sigaction(SIGTSTP, &again, nullptr);
-      errno = saved;
+    case SIGTSTP:
+      OnStop();
       return;
-    }
     case SIGTERM:
     case SIGHUP:
     case SIGINT:
       RestoreFromSignal();
       _exit(ExitStatusForSignal(signo));
     default:
-      // SIGQUIT and the crash signals: restored, then the action that was
-      // there before us (the default core dump, or a sanitizer's report).
-      RestoreFromSignal();
-      for (std::size_t i = 0; i < kSignalCount; ++i)
-        if (kHandledSignals[i] == signo) sigaction(signo, &previousActions[i], nullptr);
-      raise(signo);
+      PassOn(signo);
       return;
   }
 }
