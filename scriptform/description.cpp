@@ -1,24 +1,17 @@
 #include "scriptform/description.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "cli/text.h"
 #include "form/form.h"
 #include "form/options.h"
-#include "screen/cp437.h"
 
 using nlohmann::json;
 
 namespace {
 
 std::string Quoted(std::string_view s) { return json(std::string(s)).dump(); }
-
-std::string CodePoint(char32_t cp) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(cp));
-  return text;
-}
 
 // Reads one member of an object by its kind, appending a problem when it has
 // another kind. Each returns whether the member was there and good.
@@ -42,17 +35,18 @@ class MemberReader {
     return it == object_.end() ? nullptr : &*it;
   }
 
-  // A string, converted to code page 437.
+  // A string, converted to code page 437 (JSON text is UTF-8).
   bool Text(const char* key, std::string& out) {
     const json* v = Find(key);
     if (v == nullptr) return false;
     if (!v->is_string()) return Wrong(key, "a string");
-    char32_t bad = 0;
-    if (!Utf8ToCp437(v->get_ref<const std::string&>(), out, &bad)) {
-      Add(std::string(key) + " holds the character " + CodePoint(bad) +
-          ", which has no code page 437 form or is a control character");
+    std::string problem;
+    const auto bytes = TextToCp437(v->get_ref<const std::string&>(), CliEncoding::Utf8, problem);
+    if (!bytes) {
+      Add(std::string(key) + ": " + problem);
       return false;
     }
+    out = *bytes;
     return true;
   }
 
@@ -253,33 +247,4 @@ bool ReadFormSpec(std::string_view text, FormSpec& spec, std::vector<Problem>& p
     for (std::size_t i = 0; i < list->size(); ++i) ReadField((*list)[i], i, spec, problems);
   if (list == nullptr) problems.push_back({"", "fields is missing"});
   return problems.size() == before;
-}
-
-bool Utf8ToCp437(std::string_view text, std::string& out, char32_t* bad) {
-  out.clear();
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    // Pre: valid UTF-8 (the JSON reader refuses anything else).
-    const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t cp = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
-    for (int k = 1; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-    i += static_cast<std::size_t>(length);
-    const int ch = UnicodeToCp437(cp);
-    if (ch < 0) {
-      if (bad != nullptr) *bad = cp;
-      return false;
-    }
-    out.push_back(static_cast<char>(ch));
-  }
-  return true;
-}
-
-std::string Cp437ToUtf8(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    AppendUtf8(out, b == 0 ? U'\u2400' : Cp437Glyph(b));
-  }
-  return out;
 }

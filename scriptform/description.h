@@ -68,12 +68,3 @@ bool ReadFormSpec(std::string_view text, FormSpec& spec, std::vector<Problem>& p
 
 // "field 3 (phone)" (1-based, with the name when there is one).
 std::string FieldWhere(const FieldSpec& field, std::size_t index);
-
-// UTF-8 text as code page 437 bytes; false, with the first character that
-// has no code page 437 form (a control character included) in *bad, when
-// there is one.
-bool Utf8ToCp437(std::string_view text, std::string& out, char32_t* bad);
-// Code page 437 bytes as UTF-8: each byte as the glyph a PC screen shows
-// for it (the control bytes as their symbols, 0x00 as U+2400), so that no
-// value can hold a line end or a control character.
-std::string Cp437ToUtf8(std::string_view bytes);

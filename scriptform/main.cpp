@@ -1,10 +1,9 @@
 // veldox-form [--shell | --json] [--] FORMFILE: an entry form for shell
 // scripts. The form is drawn on the controlling terminal; the values go to
 // standard output when it is accepted.
-#include <CLI/CLI.hpp>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -12,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
+#include "cli/messages.h"
+#include "cli/text.h"
 #include "form/commands.h"
 #include "form/form.h"
 #include "screen/exit_status.h"
@@ -25,18 +27,21 @@
 
 namespace {
 
-constexpr const char* kProgram = "veldox-form";
-
-constexpr const char* kAbout =
+constexpr const char* kUsage =
+    "usage: veldox-form [--shell | --json] [--] FORMFILE\n"
+    "       veldox-form --help | --version\n"
+    "\n"
     "Shows the entry form that FORMFILE describes (JSON; - reads standard input) on\n"
-    "the terminal and, when it is accepted, writes the values to standard output.\n"
+    "the terminal and, when it is accepted, writes the values to standard output:\n"
+    "  --json   one JSON object {\"name\": \"value\", ...} (the default)\n"
+    "  --shell  one name='value' line per field, for eval\n"
     "\n"
     "Keys: Ctrl-Enter, Ctrl-J, Ctrl-K Ctrl-D or Ctrl-K Ctrl-Q accepts; Escape\n"
     "abandons. Enter/Tab/Down next field, Shift-Tab/Up previous field, F1 help.\n"
     "\n"
     "Exit status: 0 accepted, 1 abandoned (nothing written), 2 a usage error or a\n"
-    "fault in the description, 3 no terminal, 4 left through an exit-field field,\n"
-    "128+n ended by signal n. See veldox-form(1).";
+    "fault in the description, 3 no terminal, 4 ended in an exit-field field,\n"
+    "128+n ended by signal n. See veldox-form(1).\n";
 
 bool ReadAll(const std::string& path, std::string& text) {
   if (path == "-") {
@@ -52,47 +57,36 @@ bool ReadAll(const std::string& path, std::string& text) {
 }
 
 int Report(const std::string& file, const std::vector<Problem>& problems) {
-  for (const Problem& p : problems) {
-    std::string line = std::string(kProgram) + ": " + file + ": ";
-    if (!p.Where.empty()) line += p.Where + ": ";
-    std::fprintf(stderr, "%s%s\n", line.c_str(), p.What.c_str());
-  }
+  for (const Problem& p : problems)
+    CliReport(file, p.Where.empty() ? p.What : p.Where + ": " + p.What);
   return ExitBadDescription;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app(kAbout, kProgram);
-  app.formatter(std::make_shared<CLI::Formatter>());
+  std::setlocale(LC_ALL, "");
+  CliProgramName = "veldox-form";
+  const CliWords words = CliSplitAtDoubleDash(std::vector<std::string>(argv + 1, argv + argc));
+  CLI::App app("veldox-form", "veldox-form");
+  app.set_version_flag("--version", "veldox-form " VELDOX_VERSION);
   bool shell = false;
   bool json = false;
-  bool version = false;
-  std::string path;
-  auto* shellFlag = app.add_flag("--shell", shell, "one name='value' line per field, for eval");
-  auto* jsonFlag = app.add_flag("--json", json, "one JSON object of the values (the default)");
-  shellFlag->excludes(jsonFlag);
-  app.add_flag("--version", version, "the program's version");
-  app.add_option("FORMFILE", path, "the form's description; - reads standard input");
-  try {
-    app.parse(argc, argv);
-    if (!version && path.empty()) throw CLI::RequiredError("FORMFILE");
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "%s: %s\nusage: veldox-form [--shell | --json] [--] FORMFILE\n", kProgram,
-                 e.what());
+  std::vector<std::string> files;
+  app.add_flag("--shell", shell)->excludes(app.add_flag("--json", json));
+  app.add_option("FORMFILE", files);
+  if (auto done = CliParse(app, words.Before, kUsage)) return *done;
+  files.insert(files.end(), words.After.begin(), words.After.end());
+  if (files.size() != 1) {
+    CliUsageError(files.empty() ? "no FORMFILE given" : "one FORMFILE only");
     return ExitUsage;
   }
-  if (version) {
-    std::printf("veldox-form %s\n", VELDOX_VERSION);
-    return std::fflush(stdout) == 0 ? ExitDone : ExitOutputError;
-  }
 
+  const std::string& path = files[0];
   const std::string file = path == "-" ? "standard input" : path;
   std::string text;
   if (!ReadAll(path, text)) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), std::strerror(errno));
+    CliReport(file, CliErrnoText(errno));
     return ExitBadDescription;
   }
   ScriptForm form;
@@ -103,8 +97,7 @@ int main(int argc, char** argv) {
   if (!CheckAndBuild(form, shell, problems)) return Report(file, problems);
 
   if (!ScreenStartupOnTerminal("/dev/tty")) {
-    std::fprintf(stderr, "%s: /dev/tty: %s; the form needs a terminal to be drawn on\n", kProgram,
-                 std::strerror(errno));
+    CliReport("/dev/tty", CliErrnoText(errno) + "; the form needs a terminal to be drawn on");
     return ExitNoKeyboard;
   }
   const std::uint8_t command = RunScriptForm(form);
@@ -112,12 +105,18 @@ int main(int argc, char** argv) {
   ClearWindow();
   ScreenGetDevice()->Close();
   if (command == CmdAbandon) ScreenExit(ExitAbandoned);
-  const std::string out = shell ? ValuesAsShell(form, LocaleIsUtf8()) : ValuesAsJson(form);
+  std::size_t lost = 0;
+  const std::string out =
+      shell ? ValuesAsShell(form, CliLocaleEncoding(), &lost) : ValuesAsJson(form);
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (std::fflush(stdout) != 0) {
     // The values did not all arrive: for the script, as if abandoned.
-    std::fprintf(stderr, "%s: standard output: %s\n", kProgram, std::strerror(errno));
+    CliReport("standard output", CliErrnoText(errno));
     ScreenExit(ExitOutputError);
   }
+  if (lost > 0)
+    CliReport("--shell", std::to_string(lost) +
+                             " characters of the values have no character in the locale's "
+                             "encoding and are written as '?'; --json writes them whole");
   ScreenExit(command == CmdExitField ? ExitByExitField : ExitDone);
 }

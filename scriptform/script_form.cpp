@@ -11,7 +11,6 @@
 #include "form/form_run.h"
 #include "form/navigation.h"
 #include "form/picture.h"
-#include "screen/cp437.h"
 #include "screen/key_words.h"
 #include "screen/screen.h"
 
@@ -21,7 +20,9 @@ constexpr std::uint8_t kFieldAttr = 0x70;  // fields stand out, as in the instal
 constexpr std::uint8_t kPlainAttr = 0x07;
 constexpr std::uint8_t kMessageAttr = 0x70;
 
-std::string Quoted(std::string_view cp437) { return nlohmann::json(Cp437ToUtf8(cp437)).dump(); }
+std::string Utf8(std::string_view cp437) { return Cp437ToText(cp437, CliEncoding::Utf8); }
+
+std::string Quoted(std::string_view cp437) { return nlohmann::json(Utf8(cp437)).dump(); }
 
 std::string Range(int from, int to) {
   return from == to ? std::to_string(from) : std::to_string(from) + " to " + std::to_string(to);
@@ -423,22 +424,20 @@ std::string ValuesAsJson(const ScriptForm& sf) {
   for (std::size_t i = 0; i < sf.Spec.Fields.size(); ++i) {
     if (i > 0) out += ", ";
     out += nlohmann::json(sf.Spec.Fields[i].Name).dump() + ": " +
-           nlohmann::json(Cp437ToUtf8(sf.Values[i].View())).dump();
+           nlohmann::json(Utf8(sf.Values[i].View())).dump();
   }
   return out + "}\n";
 }
 
-std::string ValuesAsShell(const ScriptForm& sf, bool utf8) {
+std::string ValuesAsShell(const ScriptForm& sf, CliEncoding encoding, std::size_t* lost) {
   std::string out;
+  std::size_t unshown = 0;
   for (std::size_t i = 0; i < sf.Spec.Fields.size(); ++i) {
-    std::string value;
-    if (utf8) {
-      value = Cp437ToUtf8(sf.Values[i].View());
-    } else {
-      for (char c : sf.Values[i].View())
-        value.push_back(Cp437AsciiStandIn(static_cast<std::uint8_t>(c)));
-    }
-    out += sf.Spec.Fields[i].Name + "=" + ShellQuoted(value) + "\n";
+    std::size_t n = 0;
+    out += sf.Spec.Fields[i].Name + "=" +
+           ShellQuoted(Cp437ToText(sf.Values[i].View(), encoding, &n)) + "\n";
+    unshown += n;
   }
+  if (lost != nullptr) *lost = unshown;
   return out;
 }

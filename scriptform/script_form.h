@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/text.h"
 #include "form/form.h"
 #include "screen/short_string.h"
 #include "scriptform/description.h"
@@ -38,10 +39,12 @@ std::uint8_t RunScriptForm(ScriptForm& form);
 // The values as one JSON object {"name": "value", ...} in the fields'
 // order, UTF-8, followed by a line end.
 std::string ValuesAsJson(const ScriptForm& form);
-// One line name='value' per field, quoted for the shell's eval; utf8: the
-// values in UTF-8, else in ASCII (code page 437 letters as their base
-// letters). Pre: the names are shell variable names.
-std::string ValuesAsShell(const ScriptForm& form, bool utf8);
+// One line name='value' per field, quoted for the shell's eval, the values
+// in the encoding given; *lost (when given) receives the number of
+// characters the encoding has none for, written as '?'. Pre: the names are
+// shell variable names.
+std::string ValuesAsShell(const ScriptForm& form, CliEncoding encoding,
+                          std::size_t* lost = nullptr);
 
 // Whether name can be a shell variable: a letter or '_', then letters,
 // digits and '_'.

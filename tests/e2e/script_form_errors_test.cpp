@@ -95,9 +95,9 @@ TEST(ScriptFormErrors, EachFaultIsNamedBeforeAnythingIsDrawn) {
       {"value the picture refuses", Form({Field("a", R"("picture": "(999) 999-9999", "value": "555x")")}), {},
        p + "field 1 (a): value \"555x\" puts \"x\" at position 7, where the picture's \"9\" does not take it\n"},
       {"a character code page 437 lacks", Form({Field("a", w + R"(, "prompt": "Größe €:")")}), {},
-       p + "field 1 (a): prompt holds the character U+20AC, which has no code page 437 form or is a control character\n"},
+       p + "field 1 (a): prompt: character U+20AC '€' at character 7 has no code page 437 form\n"},
       {"a control character", Form({Field("a", w + R"(, "value": "a\tb")")}), {},
-       p + "field 1 (a): value holds the character U+0009, which has no code page 437 form or is a control character\n"},
+       p + "field 1 (a): value: control character U+0009 at character 2; give the byte as its glyph ○\n"},
       {"overlapping fields", Form({Field("a", w), R"({"name": "b", "row": 2, "column": 12, "width": 5})"}), {},
        p + "field 2 (b): overlaps field 1 (a) at row 2, column 12\n"},
       {"a prompt over a field", Form({Field("a", w), R"({"name": "b", "row": 3, "column": 20, "width": 5, "prompt": "B:", "prompt_row": 2, "prompt_column": 14})"}), {},
@@ -138,11 +138,34 @@ TEST(ScriptFormErrors, AllFaultsAreToldTogether) {
             "veldox-form: f.json: field 2 (b): overlaps field 1 (a) at row 2, column 10\n");
 }
 
+TEST(ScriptFormErrors, UsageErrorsEndWithStatus2) {
+  const struct {
+    std::vector<std::string> Args;
+    std::string Message;
+  } cases[] = {
+      {{}, "veldox-form: no FORMFILE given\n"},
+      {{"a.json", "b.json"}, "veldox-form: one FORMFILE only\n"},
+      {{"--shell", "--json", "a.json"}, "veldox-form: --shell excludes --json\n"},
+      {{"--colour", "a.json"}, "veldox-form: The following argument was not expected: --colour\n"},
+      {{"missing.json"}, "veldox-form: missing.json: no such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    int status = -1;
+    RunCapture("cd " + ShellQuote(dir.Path()) + " && " + ProgramCommandLine("veldox-form", c.Args) +
+                   " </dev/null >out 2>err",
+               &status);
+    EXPECT_EQ(status, 2) << c.Message;
+    EXPECT_EQ(ReadText(dir.File("err")).substr(0, c.Message.size()), c.Message);
+    EXPECT_EQ(ReadText(dir.File("out")), "") << c.Message;
+  }
+}
+
 TEST(ScriptFormErrors, WithoutATerminalItSaysSoAndEndsWithStatus3) {
   const Outcome o = RunDetached(Form({Field("a", R"("width": 5)")}));
   EXPECT_EQ(o.Status, 3);
   EXPECT_EQ(o.Err,
-            "veldox-form: /dev/tty: No such device or address; the form needs a terminal to be "
+            "veldox-form: /dev/tty: no such device or address; the form needs a terminal to be "
             "drawn on\n");
   EXPECT_EQ(o.Out, "");
 }
