@@ -16,7 +16,7 @@ TEST(ScriptFormManual, RendersAndNamesEveryOption) {
                  "/scriptform/veldox-form.1 2>&1 | col -bx",
                  &status);
   ASSERT_EQ(status, 0) << page;
-  EXPECT_EQ(page.find("warning"), std::string::npos) << page;
+  EXPECT_EQ(page.find("warning:"), std::string::npos) << page;  // groff and man say "warning:"
   // Each option heads its own paragraph: at the left margin of the section's
   // items, followed by its text on the same line or the next.
   for (const OptionName& o : OptionNames()) {
