@@ -18,6 +18,37 @@ bool ContentCell(const ScreenCell& cell) { return !BlankChar(cell.Ch) || (cell.A
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+int Digits(int n) {
+  int d = 1;
+  for (; n >= 10; n /= 10) ++d;
+  return d;
+}
+
+// CSI n final, n left out where it is 1 (its default).
+int CsiCountBytes(int n) { return n == 1 ? 3 : 3 + Digits(n); }
+void AppendCsiCount(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) AppendNumber(out, n);
+  out += final;
+}
+
+// CSI row ; column H, the parameters left out where they are 1.
+int CupBytes(int row, int column) {
+  if (column == 1) return row == 1 ? 3 : 3 + Digits(row);
+  return 4 + Digits(row) + Digits(column);
+}
+void AppendCup(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) AppendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    AppendNumber(out, column);
+  }
+  out += 'H';
+}
+
+int Utf8Bytes(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
 }  // namespace
 
 std::string AttributeSgr(std::uint8_t attr, const TerminalCaps& caps) {
@@ -93,13 +124,92 @@ void FrameRenderer::SetAttr(std::string& out, std::uint8_t attr) {
   attr_ = attr;
 }
 
+int FrameRenderer::RewriteBytes(int row, int from, int to, int limit) const {
+  int bytes = 0;
+  for (int c = from; c < to; ++c) {
+    const ScreenCell& cell = shown_[row - 1][c - 1];
+    if (!valid_[row - 1][c - 1] || cell.Attr != attr_) return -1;
+    bytes += caps_.Utf8 ? Utf8Bytes(Cp437Glyph(cell.Ch)) : 1;
+    if (bytes > limit) return -1;
+  }
+  return bytes;
+}
+
+int FrameRenderer::Horizontal(std::string* out, int column) {
+  const int row = curRow_, from = curColumn_;
+  if (column == from) return 0;
+  // Each way's cost; the first of the cheapest is taken.
+  enum Way { Csi, Rewrite, Backspaces, Return };
+  Way way = Csi;
+  int best = 0;
+  if (column > from) {
+    best = CsiCountBytes(column - from);
+    const int again = RewriteBytes(row, from, column, best - 1);
+    if (again >= 0) {
+      way = Rewrite;
+      best = again;
+    }
+  } else {
+    best = CsiCountBytes(from - column);
+    if (from - column < best) {
+      way = Backspaces;
+      best = from - column;
+    }
+    // A carriage return, then right from the first column.
+    int right = column == 1 ? 0 : CsiCountBytes(column - 1);
+    const int again = column == 1 ? -1 : RewriteBytes(row, 1, column, right - 1);
+    if (again >= 0) right = again;
+    if (1 + right < best) {
+      way = Return;
+      best = 1 + right;
+    }
+  }
+  if (out == nullptr) return best;
+  switch (way) {
+    case Csi:
+      AppendCsiCount(*out, column > from ? column - from : from - column,
+                     column > from ? 'C' : 'D');
+      break;
+    case Backspaces:
+      out->append(static_cast<std::size_t>(from - column), '\b');
+      break;
+    case Return:
+      out->push_back('\r');
+      curColumn_ = 1;
+      if (column > 1) Horizontal(out, column);
+      break;
+    case Rewrite:
+      for (int c = from; c < column; ++c) AppendCell(*out, shown_[row - 1][c - 1]);
+      break;
+  }
+  curColumn_ = column;
+  return best;
+}
+
 void FrameRenderer::MoveTo(std::string& out, int row, int column) {
   if (row == curRow_ && column == curColumn_) return;
-  out += "\x1b[";
-  AppendNumber(out, row);
-  out += ";";
-  AppendNumber(out, column);
-  out += "H";
+  const int absolute = CupBytes(row, column);
+  if (curRow_ == 0 || curColumn_ == 0) {  // the cursor's place is not known
+    AppendCup(out, row, column);
+    curRow_ = row;
+    curColumn_ = column;
+    return;
+  }
+  // Relative: up or down first, then along the row. (No line feed: where
+  // the output is translated it would also return the carriage.)
+  const int down = row - curRow_;
+  const int vertical = down == 0 ? 0 : CsiCountBytes(down > 0 ? down : -down);
+  const int savedRow = curRow_;
+  curRow_ = row;
+  const int along = Horizontal(nullptr, column);
+  curRow_ = savedRow;
+  if (absolute <= vertical + along) {
+    AppendCup(out, row, column);
+  } else {
+    if (down != 0) AppendCsiCount(out, down > 0 ? down : -down, down > 0 ? 'B' : 'A');
+    curRow_ = row;
+    Horizontal(&out, column);
+  }
   curRow_ = row;
   curColumn_ = column;
 }
@@ -168,7 +278,9 @@ std::string FrameRenderer::Notice(int needColumns, int needRows) const {
   return out;
 }
 
-void FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
+bool FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
+  const int startRow = curRow_;
+  bool alongItsRow = startRow != 0;
   const bool cleared = frame.ClearCount != clearCount_;
   clearCount_ = frame.ClearCount;
   if (fullRepaint_ || cleared) {
@@ -194,6 +306,7 @@ void FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
     }
     // Cells past the terminal's right edge or bottom are not shown at all.
     fullRepaint_ = false;
+    alongItsRow = false;
   }
   const int rows = std::min(rows_, kScreenRows);
   const int cols = std::min(columns_, kScreenColumns);
@@ -208,6 +321,7 @@ void FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
         continue;
       MoveTo(out, r, c);
       AppendCell(out, cell);
+      alongItsRow = alongItsRow && r == startRow;
       shown = cell;
       valid_[r - 1][c - 1] = true;
       // After the last column the terminal's cursor waits to wrap: its place
@@ -216,6 +330,7 @@ void FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
       if (curColumn_ == 0) curRow_ = 0;
     }
   }
+  return alongItsRow || out.empty();
 }
 
 const std::string& FrameRenderer::Frame(const ScreenSnapshot& frame) {
@@ -238,19 +353,25 @@ const std::string& FrameRenderer::Frame(const ScreenSnapshot& frame) {
     return out;
   }
   notice_ = false;
-  // out gathers the cells first; the cursor is dealt with at the end.
-  PaintCells(out, frame);
-  // Hidden while cells change, so that it does not jump about.
-  if (!out.empty() && cursorShown_) {
-    out.insert(0, "\x1b[?25l");
-    cursorShown_ = false;
-  }
   // The cursor, where the program put it, when it is on and on the terminal.
   const std::uint8_t start = frame.CursorStart, end = frame.CursorEnd;
   const int cr = frame.CursorRow, cc = frame.CursorColumn;
   const int rows = std::min(rows_, kScreenRows);
   const int cols = std::min(columns_, kScreenColumns);
-  if (!CursorShapeHidden(start, end) && cr >= 1 && cr <= rows && cc >= 1 && cc <= cols) {
+  const bool cursorOn =
+      !CursorShapeHidden(start, end) && cr >= 1 && cr <= rows && cc >= 1 && cc <= cols;
+  // out gathers the cells first; the cursor is dealt with at the end.
+  const int fromRow = curRow_;
+  const bool alongItsRow = PaintCells(out, frame);
+  // Hidden while cells change, so that it does not jump about, unless the
+  // cells written all lie on the row it stands on and stays on, as in
+  // typing: it only travels along that row then, as it would with the
+  // cursor keys.
+  if (!out.empty() && cursorShown_ && !(alongItsRow && cursorOn && cr == fromRow)) {
+    out.insert(0, "\x1b[?25l");
+    cursorShown_ = false;
+  }
+  if (cursorOn) {
     std::string seq = CursorShapeSequence(start, end, caps_.CursorStyle);
     if (seq != shapeShown_) {
       out += seq;

@@ -88,10 +88,22 @@ class FrameRenderer {
  private:
   // Brings the cells the terminal shows to the screen state (all of them
   // after a resize or ClearWindow, else only those that changed).
-  void PaintCells(std::string& out, const ScreenSnapshot& frame);
+  // Returns whether every cell written lay on the row the terminal's cursor
+  // stood on before (never so after a repaint, or with the cursor's place
+  // unknown); true when none was written.
+  bool PaintCells(std::string& out, const ScreenSnapshot& frame);
   void AppendCell(std::string& out, const ScreenCell& cell);
   void SetAttr(std::string& out, std::uint8_t attr);
+  // The cheapest way there: an absolute move, or relative moves (CSI n
+  // A/B/C/D, backspaces, a carriage return), or to the right
+  // the cells on the way written again as the terminal shows them.
   void MoveTo(std::string& out, int row, int column);
+  // Moves along the cursor's row from its column to column: the cost in
+  // bytes, and with out the bytes themselves.
+  int Horizontal(std::string* out, int column);
+  // Bytes that write the shown cells [from, to) of row again, or -1 where
+  // one is not known or not in the attribute in force; stops past limit.
+  int RewriteBytes(int row, int from, int to, int limit) const;
   // Writes the row's cells up to its last content cell or the terminal's
   // width, whichever comes first; writes nothing and returns false when that
   // leaves nothing to show.

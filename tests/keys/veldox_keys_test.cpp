@@ -195,8 +195,9 @@ TEST(VeldoxKeysErrors, TargetsThatHoldNoTableOne) {
   const std::size_t at = TableAt(installer);
   const Bytes block(installer.begin() + static_cast<std::ptrdiff_t>(at - 18),
                     installer.begin() + static_cast<std::ptrdiff_t>(at + kTableSize));
-  Bytes twice = block;
-  twice.insert(twice.end(), block.begin(), block.end());
+  Bytes twice(2 * block.size());
+  std::copy(block.begin(), block.end(), twice.begin());
+  std::copy(block.begin(), block.end(), twice.begin() + static_cast<std::ptrdiff_t>(block.size()));
   WriteBytes(dir.File("twice"), twice);
   Bytes cut(installer.begin(), installer.begin() + static_cast<std::ptrdiff_t>(at + 100));
   WriteBytes(dir.File("cut"), cut);
@@ -309,8 +310,8 @@ TEST(VeldoxKeysEndToEnd, PatchedInstallerSavesWithF2AndMovesWithCtrlW) {
         target.before.begin() + static_cast<std::ptrdiff_t>(at + 1),
         target.before.begin() + static_cast<std::ptrdiff_t>(at + 1) + target.before[at]);
   };
-  put(0, "X" + member(0));
-  put(2, "Y" + member(2));
+  put(0, 'X' + member(0));
+  put(2, 'Y' + member(2));
   EXPECT_EQ(target.Bytes(), expected);
 }
 

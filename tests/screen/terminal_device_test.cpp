@@ -115,7 +115,7 @@ TEST_F(Pty, RawModeKeyReportsKeysAndAFullRestoreOnClose) {
   device->Close();
   const std::string end = Drain();
   for (const char* s : kReset) EXPECT_NE(end.find(s), std::string::npos) << "gives back " << s + 1;
-  EXPECT_NE(end.find("\x1b[2;1H\r\n"), std::string::npos)
+  EXPECT_NE(end.find("\x1b[2H\r\n"), std::string::npos)
       << "the prompt goes below the last row shown";
   ExpectModesAsBefore();
   device->Close();
@@ -345,8 +345,8 @@ TEST_F(Pty, AtExitRowsBelowAShortTerminalFollowItWithoutTheNotice) {
   const std::string out = Drain();
   EXPECT_EQ(out.find("This screen needs"), std::string::npos) << "no notice at exit";
   EXPECT_EQ(out.find("\x1b[2J", out.find("form")), std::string::npos) << "the form is not cleared";
-  EXPECT_NE(out.find("\x1b[5;1Hedited"), std::string::npos) << "the last change is shown";
-  const std::size_t below = out.find("\x1b[24;1H\r\n");
+  EXPECT_NE(out.find("\x1b[5Hedited"), std::string::npos) << "the last change is shown";
+  const std::size_t below = out.find("\x1b[24H\r\n");
   ASSERT_NE(below, std::string::npos);
   EXPECT_NE(out.find("\x1b[0;5mNothing written to veldox.exe", below), std::string::npos);
   ExpectModesAsBefore();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "screen/cp437.h"
 #include "screen/headless.h"
@@ -35,6 +37,131 @@ std::string Visible(const std::string& bytes) {
   }
   return s;
 }
+
+// A terminal as far as the renderer drives it: UTF-8 glyphs written at the
+// cursor in the attribute sequence in force, CSI H/A/B/C/D/J/m, ?25 h/l and
+// SP q, backspace, carriage return and line feed (no output translation). A
+// cell holds its glyph and the sequence it was written in.
+struct ModelTerminal {
+  struct Cell {
+    char32_t Glyph = ' ';
+    std::string Sgr;
+  };
+  Cell Cells[25][80];
+  int Row = 1, Column = 1;
+  bool Wrapping = false;  // past the last column, waiting to wrap
+  bool CursorShown = true;
+  std::string Sgr = "\x1b[0m";
+
+  void Clear() {
+    for (auto& row : Cells)
+      for (Cell& c : row) c = Cell{' ', Sgr};
+  }
+  void Play(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b) {
+        std::size_t j = i + 2;
+        while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) ++j;
+        Csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
+        i = j + 1;
+      } else if (b == '\b') {
+        Column = std::max(1, Column - (Wrapping ? 0 : 1));
+        Wrapping = false;
+        ++i;
+      } else if (b == '\r') {
+        Column = 1;
+        Wrapping = false;
+        ++i;
+      } else if (b == '\n') {
+        Row = std::min(25, Row + 1);
+        ++i;
+      } else {
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? b : b & (0x7F >> n);
+        for (int k = 1; k < n; ++k) cp = cp << 6 | (bytes[i + k] & 0x3F);
+        Put(cp);
+        i += n;
+      }
+    }
+  }
+  void Put(char32_t cp) {
+    if (Wrapping) {
+      Column = 1;
+      Row = std::min(25, Row + 1);
+      Wrapping = false;
+    }
+    Cells[Row - 1][Column - 1] = Cell{cp, Sgr};
+    if (Column == 80)
+      Wrapping = true;
+    else
+      ++Column;
+  }
+  void Csi(const std::string& params, char final) {
+    auto number = [&](std::size_t index, int fallback) {
+      std::size_t at = 0;
+      for (std::size_t k = 0; k < index; ++k) {
+        at = params.find(';', at);
+        if (at == std::string::npos) return fallback;
+        ++at;
+      }
+      const int n = std::atoi(params.c_str() + at);
+      return n == 0 ? fallback : n;
+    };
+    if (final != 'm') Wrapping = false;
+    switch (final) {
+      case 'H':
+        Row = number(0, 1);
+        Column = number(1, 1);
+        break;
+      case 'A':
+        Row = std::max(1, Row - number(0, 1));
+        break;
+      case 'B':
+        Row = std::min(25, Row + number(0, 1));
+        break;
+      case 'C':
+        Column = std::min(80, Column + number(0, 1));
+        break;
+      case 'D':
+        Column = std::max(1, Column - number(0, 1));
+        break;
+      case 'J':
+        if (params == "2") Clear();
+        break;
+      case 'm':
+        Sgr = "\x1b[" + params + "m";
+        break;
+      case 'h':
+      case 'l':
+        if (params == "?25") CursorShown = final == 'h';
+        break;
+      default:
+        break;  // the cursor's shape
+    }
+  }
+  // Where the terminal differs from the screen state, or "".
+  std::string Differs(const ScreenSnapshot& frame, const TerminalCaps& caps) const {
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        const ScreenCell& want = frame.At(r, c);
+        const Cell& got = Cells[r - 1][c - 1];
+        const bool blank = want.Ch == ' ' || want.Ch == 0 || want.Ch == 0xFF;
+        const bool gotBlank = got.Glyph == U' ' || got.Glyph == 0xA0;
+        if ((blank ? !gotBlank : got.Glyph != Cp437Glyph(want.Ch)) ||
+            got.Sgr != AttributeSgr(want.Attr, caps))
+          return "cell " + std::to_string(r) + "," + std::to_string(c) + ": shows U+" +
+                 std::to_string(got.Glyph) + " " + got.Sgr.substr(1) + ", not " +
+                 std::to_string(want.Ch) + " " + AttributeSgr(want.Attr, caps).substr(1);
+      }
+    }
+    if (!CursorShapeHidden(frame.CursorStart, frame.CursorEnd) &&
+        (Row != frame.CursorRow || Column != frame.CursorColumn || !CursorShown))
+      return "cursor at " + std::to_string(Row) + "," + std::to_string(Column) + " for " +
+             std::to_string(frame.CursorRow) + "," + std::to_string(frame.CursorColumn);
+    return "";
+  }
+};
 
 TEST(AttributeSgr, MapsDosColoursToAnsiOnes) {
   struct Case {
@@ -129,8 +256,10 @@ TEST_F(Renderer, FirstFrameKeepsTheShellsLinesAndClearsThenSendsOnlyWhatIsNotBla
   // is cleared and only the non-blank cells are written.
   EXPECT_EQ(first.find("\x1b[25;1H" + std::string(25, '\n')), first.find("\x1b[25;1H"));
   EXPECT_NE(first.find("\x1b[H\x1b[2J"), std::string::npos);
-  EXPECT_NE(first.find("\x1b[2;3HHello"), std::string::npos);
-  EXPECT_EQ(Visible(first.substr(first.find("\x1b[2J"))), " Hello ");
+  ModelTerminal terminal;
+  terminal.Play(first.substr(first.find("\x1b[H\x1b[2J")));
+  EXPECT_EQ(terminal.Differs(ScreenTakeSnapshot(), Caps()), "");
+  EXPECT_NE(first.find("Hello"), std::string::npos);
   EXPECT_EQ(first.find("\x1b[?1049h"), std::string::npos) << "never the alternate screen";
   EXPECT_EQ(Frame(), "") << "nothing changed, nothing sent";
 }
@@ -138,18 +267,81 @@ TEST_F(Renderer, FirstFrameKeepsTheShellsLinesAndClearsThenSendsOnlyWhatIsNotBla
 TEST_F(Renderer, SendsOnlyTheCellsThatChanged) {
   Frame();
   ScreenWrite("X", 5, 10, 0x07);
-  EXPECT_EQ(Frame(), "\x1b[?25l\x1b[5;10HX\x1b[1;1H\x1b[?25h");
+  EXPECT_EQ(Frame(), "\x1b[?25l\x1b[5;10HX\x1b[H\x1b[?25h");
   // Adjacent cells go in one run; an attribute change is sent once.
   ScreenWrite("ab", 7, 1, 0x1F);
   ScreenWrite("X", 5, 10, 0x07);  // unchanged: not sent again
-  EXPECT_EQ(Frame(), "\x1b[?25l\x1b[7;1H\x1b[0;97;44mab\x1b[1;1H\x1b[?25h");
+  EXPECT_EQ(Frame(), "\x1b[?25l\x1b[7H\x1b[0;97;44mab\x1b[H\x1b[?25h");
   // The cursor alone.
   CursorTo(20, 10);
   EXPECT_EQ(Frame(), "\x1b[10;20H");
   // A hidden cursor is not shown again.
   SetCursorShape(0x20, 0);
   ScreenWrite("Y", 1, 1, 0x1F);
-  EXPECT_EQ(Frame(), "\x1b[?25l\x1b[1;1HY");
+  EXPECT_EQ(Frame(), "\x1b[?25l\x1b[HY");
+}
+
+// Editing a line costs what it must: a character typed at the cursor is
+// that character, the cursor moving on by itself; the cursor is not hidden
+// while it only travels along its own row; moves are the shortest there are.
+TEST_F(Renderer, EditingOnTheCursorsRowSendsTheFewestBytes) {
+  ScreenWrite("name: abc", 6, 1, 0x70);
+  CursorTo(10, 6);
+  Frame();
+  struct Step {
+    const char* name;
+    const char* write;  // written at column `at` of row 6, or null
+    int at;
+    int cursor;  // the cursor's column afterwards
+    const char* expect;
+  };
+  const Step steps[] = {
+      {"typed at the cursor", "d", 10, 11, "d"},
+      {"left by one", nullptr, 0, 10, "\b"},
+      {"right by one: the cell written again", nullptr, 0, 11, "d"},
+      {"left by three: backspaces", nullptr, 0, 8, "\b\b\b"},
+      {"to the first column: a carriage return", nullptr, 0, 1, "\r"},
+      {"right by five: CSI 5 C", nullptr, 0, 6, "\x1b[5C"},
+      {"inserted: the rest pushed right, then back", "Xabcd", 7, 8, " Xabcd\x1b[4D"},
+      {"deleted at the end: the cells on the way written again", " ", 11, 11, "abc \b"},
+      {"nothing changed", nullptr, 0, 11, ""},
+  };
+  for (const Step& s : steps) {
+    if (s.write != nullptr) ScreenWrite(s.write, 6, s.at, 0x70);
+    CursorTo(s.cursor, 6);
+    EXPECT_EQ(Frame(), s.expect) << s.name;
+  }
+  // Another row changes: hidden while it is written.
+  ScreenWrite("!", 8, 1, 0x07);
+  const std::string other = Frame();
+  EXPECT_EQ(other.substr(0, 6), "\x1b[?25l") << "another row";
+  EXPECT_EQ(other.substr(other.size() - 6), "\x1b[?25h");
+}
+
+// Whatever the changes, the terminal ends up showing the screen: random
+// writes, attributes, clears and cursor places played through a model of
+// the terminal, frame after frame.
+TEST_F(Renderer, EveryFrameBringsTheTerminalToTheScreen) {
+  std::mt19937 random(17);
+  ModelTerminal terminal;
+  const std::string glyphs = std::string("abc  xyz\xB0\xC4\xDB") + '\0' + "\xFF";
+  const std::uint8_t attrs[] = {0x07, 0x70, 0x1F, 0x17, 0x87, 0x07};
+  for (int frame = 0; frame < 400; ++frame) {
+    const int edits = static_cast<int>(random() % 4);
+    const int row = 1 + static_cast<int>(random() % 25);
+    for (int e = 0; e < edits; ++e) {
+      std::string text(1 + random() % 12, ' ');
+      for (char& ch : text) ch = glyphs[random() % glyphs.size()];
+      const int r = random() % 3 == 0 ? 1 + static_cast<int>(random() % 25) : row;
+      ScreenWrite(text, r, 1 + static_cast<int>(random() % 80), attrs[random() % 6]);
+    }
+    if (random() % 50 == 0) ClearWindow();
+    CursorTo(1 + static_cast<int>(random() % 80), random() % 4 == 0 ? 1 + random() % 25 : row);
+    if (random() % 30 == 0) SetCursorShape(0x20, 0);
+    if (random() % 30 == 0) CursorShapeNormal();
+    terminal.Play(Frame());
+    ASSERT_EQ(terminal.Differs(ScreenTakeSnapshot(), Caps()), "") << "frame " << frame;
+  }
 }
 
 TEST_F(Renderer, ShowsTheCursorShapeOnlyWhenItChanges) {
@@ -210,7 +402,7 @@ TEST_F(Renderer, FinalWritesTheRowsThatDidNotFitBelowTheOnesShown) {
   ScreenWrite("Nothing written to veldox.exe", 25, 10, 0x87);
   // At exit the program gives no frame a chance to show the notice.
   const std::string final = Final();
-  EXPECT_EQ(final.substr(0, 9), "\x1b[24;1H\r\n");
+  EXPECT_EQ(final.substr(0, 7), "\x1b[24H\r\n");
   EXPECT_NE(final.find("\x1b[0;5mNothing written to veldox.exe\x1b[0m\x1b[K"), std::string::npos);
   EXPECT_EQ(Visible(final), "          Nothing written to veldox.exe");
   EXPECT_EQ(final.substr(final.size() - 9), "\r\n\x1b[0m\x1b[J");
@@ -219,7 +411,7 @@ TEST_F(Renderer, FinalWritesTheRowsThatDidNotFitBelowTheOnesShown) {
 TEST_F(Renderer, FinalPutsThePromptBelowTheLastRowShown) {
   ScreenWrite("message", 3, 1, 0x07);
   Frame();
-  EXPECT_EQ(Final(), "\x1b[3;1H\r\n\x1b[0m\x1b[J");
+  EXPECT_EQ(Final(), "\x1b[3H\r\n\x1b[0m\x1b[J");
   EXPECT_EQ(renderer_.ExitRow(ScreenTakeSnapshot()), 3);
 }
 
@@ -270,7 +462,7 @@ TEST(RendererSnapshot, DrawsTheSnapshotItIsHandedAndOnlyWhatChangedInIt) {
   EXPECT_EQ(renderer.Frame(frame), "") << "the same snapshot again: nothing to send";
   frame.Cells[1][2].Ch = 'B';
   frame.CursorStart = 0x20;  // switched off
-  EXPECT_EQ(renderer.Frame(frame), "\x1b[?25l\x1b[2;3HB");
+  EXPECT_EQ(renderer.Frame(frame), "\x1b[?25l\bB");
   EXPECT_EQ(renderer.ExitRow(frame), 2);
 }
 
