@@ -58,6 +58,16 @@ bool ReadWindow(const FormSpec& spec, Window& w, std::vector<Problem>& problems)
   return true;
 }
 
+std::string Count(int n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+std::string OffTheScreen(int row, int column, int last, const Window& w) {
+  return "off the screen: row " + std::to_string(row) + ", columns " + Range(column, last) +
+         " do not fit in the window's " + Count(w.Height(), "row") + " and " +
+         Count(w.Width(), "column");
+}
+
 // Who holds each cell of the window, so that overlaps are found and named.
 class Layout {
  public:
@@ -71,10 +81,7 @@ class Layout {
     if (length <= 0) return true;
     const int last = column + length - 1;
     if (row < 1 || row > w_.Height() || column < 1 || last > w_.Width()) {
-      problems.push_back({who, "off the screen: row " + std::to_string(row) + ", columns " +
-                                   Range(column, last) + " do not fit in the window's " +
-                                   std::to_string(w_.Height()) + " rows and " +
-                                   std::to_string(w_.Width()) + " columns"});
+      problems.push_back({who, OffTheScreen(row, column, last, w_)});
       return false;
     }
     for (int c = column; c <= last; ++c) {
@@ -192,10 +199,7 @@ std::string LibraryProblem(std::uint8_t code, const FormField& t, const Window& 
     case 1:
       return "one field more than the " + std::to_string(FormMaxFields) + " a form can hold";
     case 2:
-      return "off the screen: row " + std::to_string(t.Row) + ", columns " +
-             Range(t.Column, t.Column + std::max<int>(t.Width, 1) - 1) +
-             " do not fit in the window's " + std::to_string(w.Height()) + " rows and " +
-             std::to_string(w.Width()) + " columns";
+      return OffTheScreen(t.Row, t.Column, t.Column + std::max<int>(t.Width, 1) - 1, w);
     default:
       return "the form library refuses it";
   }

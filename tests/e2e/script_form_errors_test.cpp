@@ -107,7 +107,7 @@ TEST(ScriptFormErrors, EachFaultIsNamedBeforeAnythingIsDrawn) {
       {"a field off the screen", Form({Field("a", R"("width": 75)")}), {},
        p + "field 1 (a): off the screen: row 2, columns 10 to 84 do not fit in the window's 25 rows and 80 columns\n"},
       {"a field off the window", Form({Field("a", w)}, R"("window": [10, 10, 40, 10])"), {},
-       p + "field 1 (a): off the screen: row 2, columns 10 to 14 do not fit in the window's 1 rows and 31 columns\n"},
+       p + "field 1 (a): off the screen: row 2, columns 10 to 14 do not fit in the window's 1 row and 31 columns\n"},
       {"a row past the screen", Form({R"({"name": "a", "row": 26, "column": 1, "width": 5})"}), {},
        p + "field 1 (a): row is 26, not 1 to 25\n"},
       {"a frame off the screen", Form({Field("a", w)}, R"("frame": true, "window": [1, 1, 80, 25])"), {},

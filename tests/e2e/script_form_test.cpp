@@ -82,6 +82,12 @@ struct FormInTmux {
   int Status() { return std::stoi("0" + ReadText(dir.File("status"))); }
 };
 
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -159,6 +165,28 @@ TEST(ScriptForm, AClickMovesToTheField) {
   f.Keys({"Escape"});
   ASSERT_TRUE(f.Ended());
   EXPECT_EQ(f.Status(), 1);
+}
+
+// A window with a frame: positions count from the window's corner, the frame
+// lies around it and the title sits in its top edge.
+TEST(ScriptForm, AFramedWindowWithItsTitle) {
+  FormInTmux f(R"({"title": "Login", "frame": true, "window": [21, 6, 60, 12],
+    "lines": [{"row": 6, "column": 2, "text": "Ctrl-J logs in"}],
+    "fields": [{"name": "user", "prompt": "User:", "row": 2, "column": 12, "width": 20}]})");
+  ASSERT_TRUE(f.Shows("Ctrl-J logs in"));
+  EXPECT_EQ(Trimmed(f.tmux->Line(5)),
+            std::string(19, ' ') + "╒" + Repeat("═", 17) + "Login" + Repeat("═", 18) + "╕");
+  EXPECT_EQ(Trimmed(f.tmux->Line(7)),
+            std::string(19, ' ') + "│     User:" + std::string(30, ' ') + "│");
+  EXPECT_EQ(Trimmed(f.tmux->Line(11)),
+            std::string(19, ' ') + "│ Ctrl-J logs in" + std::string(25, ' ') + "│");
+  EXPECT_EQ(Trimmed(f.tmux->Line(13)), std::string(19, ' ') + "╘" + Repeat("═", 40) + "╛");
+  EXPECT_EQ(f.tmux->CursorRow(), 7);
+  EXPECT_EQ(f.tmux->CursorColumn(), 32);
+  f.Text("root");
+  f.Keys({"C-j"});
+  ASSERT_TRUE(f.Ended());
+  EXPECT_EQ(f.Out(), "{\"user\": \"root\"}\n");
 }
 
 // The idiom the program is for: the form on the terminal, the values in a
