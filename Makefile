@@ -5,8 +5,9 @@ JOBS       ?= $(shell nproc)
 # Extra options for a fresh configure, e.g. CMAKE_FLAGS=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON.
 CMAKE_FLAGS ?=
 SAMPLE     := $(BUILD)/sample/veldox.exe
+PREFIX     ?= /usr/local
 
-.PHONY: all deps build build-all test run sanitize fuzz fuzz-smoke memcheck bench format clean
+.PHONY: all deps build build-all test run install sanitize fuzz fuzz-smoke memcheck bench format clean
 
 all: build
 
@@ -46,6 +47,11 @@ ifeq ($(TARGET),)
 else
 	$(BUILD)/veldox-install '$(subst ','\'',$(TARGET))'
 endif
+
+# make install [PREFIX=DIR]: the programs to DIR/bin, their pages to
+# DIR/share/man/man1.
+install: build
+	cmake --install $(BUILD) --prefix '$(subst ','\'',$(PREFIX))'
 
 sanitize:
 	@tools/install-deps.sh build test

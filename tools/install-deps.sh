@@ -28,6 +28,7 @@ deps_test=(
   "cmd:setpriv:util-linux"
   "file:/usr/include/gtest/gtest.h:libgtest-dev"
   "file:/usr/include/gmock/gmock.h:libgmock-dev"
+  "cmd:man:man-db"
   "file:/usr/share/i18n/charmaps/ISO-8859-1.gz:locales"
   # The Ansible module's tests; ansible-core's recommends would bring the
   # whole community collection package, which they do not use.

@@ -12,6 +12,7 @@
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample_target.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -99,6 +100,16 @@ TEST(SettingsShow, SeveralTargetsAndJsonAndAFailureAmongThem) {
   EXPECT_EQ(names,
             (std::vector<std::string>{"ListCommand", "ArcCommand", "LzhCommand", "ZipCommand",
                                       "ZooCommand", "PakCommand", "MacroFile", "TempPath"}));
+}
+
+TEST(SettingsShow, OutputThatCannotBeWrittenIsAFailure) {
+  Fixture f;
+  int status = -1;
+  const std::string err = RunCapture(ShellQuote(VELDOX_BINARY_DIR "/veldox-settings") + " show " +
+                                         ShellQuote(f.target.path) + " 2>&1 >/dev/full",
+                                     &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err, "veldox-settings: standard output: write failed: no space left on device\n");
 }
 
 // show | set --from - changes no byte and leaves the date alone, whatever the

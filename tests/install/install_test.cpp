@@ -1,0 +1,85 @@
+// The manual pages read cleanly with man(1) and name what the programs take,
+// and make install puts the programs and the pages where a prefix wants them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+const std::string kSource = VELDOX_SOURCE_DIR;
+
+struct Page {
+  std::string Program;
+  std::vector<std::string> Mentions;  // words of the program's interface the page must name
+};
+
+const std::vector<Page> kPages = {
+    {"veldox-install",
+     {"veldox-install", "--help", "--version", "Clone error during initialization",
+      "Too many paramters", "flock", "EXIT STATUS"}},
+    {"veldox-settings",
+     {"veldox-settings show", "veldox-settings set", "veldox-settings diff", "veldox-settings copy",
+      "--json", "--keep-date", "--dry-run", "--from", "--against", "ListCommand", "TempPath",
+      "macro", "changed N settings", "would change N settings", "unchanged", "EXIT STATUS",
+      "flock"}},
+};
+
+TEST(ManPages, EachReadsWithoutWarningsAndNamesTheInterface) {
+  for (const Page& page : kPages) {
+    SCOPED_TRACE(page.Program);
+    const std::string path = kSource + "/man/" + page.Program + ".1";
+    int status = -1;
+    // Warnings (bad requests, lines that cannot be set) go to standard error.
+    const std::string out = RunCapture("LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -E UTF-8 -l " +
+                                           ShellQuote(path) + " 2>&1 >/dev/null",
+                                       &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "") << "man warns";
+    std::string text = RunCapture(
+        "LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l " + ShellQuote(path) + " 2>/dev/null",
+        &status);
+    EXPECT_EQ(status, 0);
+    // man hyphenates and breaks lines; join them again for the search.
+    std::string joined;
+    for (char c : text) {
+      if (c == '\n') c = ' ';
+      if (c == ' ' && !joined.empty() && joined.back() == ' ') continue;
+      joined += c;
+    }
+    for (const std::string& word : page.Mentions)
+      EXPECT_NE(joined.find(word), std::string::npos) << "the page does not name " << word;
+  }
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
+TEST(MakeInstall, PutsTheProgramsAndThePagesUnderThePrefix) {
+  TempDir dir;
+  const std::string prefix = dir.File("a prefix");  // a blank in it, quoted through
+  int status = -1;
+  const std::string out = RunCapture("make -s -C " + ShellQuote(kSource) +
+                                         " install JOBS=2 BUILD=" + ShellQuote(VELDOX_BINARY_DIR) +
+                                         " PREFIX=" + ShellQuote(prefix) + " 2>&1",
+                                     &status);
+  ASSERT_EQ(status, 0) << out;
+  for (const Page& page : kPages) {
+    SCOPED_TRACE(page.Program);
+    const std::string program = prefix + "/bin/" + page.Program;
+    EXPECT_TRUE(IsExecutableFile(program));
+    EXPECT_EQ(ReadBytes(prefix + "/share/man/man1/" + page.Program + ".1"),
+              ReadBytes(kSource + "/man/" + page.Program + ".1"));
+    const std::string version = RunCapture(ShellQuote(program) + " --version", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(version.rfind(page.Program + " ", 0), 0u) << version;
+  }
+}
+
+}  // namespace
