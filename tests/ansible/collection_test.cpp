@@ -370,7 +370,7 @@ TEST_F(AnsibleCollection, BadTargetsFailTheirHostAfterItsOtherTargetsAreSet) {
   EXPECT_EQ(reported[good]["changed"], true) << reported[good].dump(2);
 }
 
-TEST_F(AnsibleCollection, RefusedSettingsFailEveryHostWithNothingWritten) {
+TEST_F(AnsibleCollection, RefusedOptionsFailEveryHostWithNothingWritten) {
   const std::string a = Target("alpha", "veldox.exe");
   const std::string b = Target("beta", "veldox.exe");
   Inventory({{"alpha", {{"veldox_targets", {a}}}}, {"beta", {{"veldox_targets", {b}}}}});
@@ -378,6 +378,7 @@ TEST_F(AnsibleCollection, RefusedSettingsFailEveryHostWithNothingWritten) {
   struct Case {
     json Settings;
     std::string Says;  // a piece of the task's message
+    std::string Executable = "";
   };
   // Each case also sets a good value first, which must not be written either.
   const std::vector<Case> cases = {
@@ -392,11 +393,17 @@ TEST_F(AnsibleCollection, RefusedSettingsFailEveryHostWithNothingWritten) {
       {{{"list", "ok"}, {"zip", true}}, "zip: the value must be a string"},
       {{{"list", "ok"}, {"zip", nullptr}}, "zip: the value must be a string"},
       {json::object(), "settings: no setting given"},
+      {{{"list", "ok"}},
+       "executable /nowhere/veldox-settings: no such file",
+       "/nowhere/veldox-settings"},
   };
-  json settings = json::array();
-  for (const Case& c : cases) settings.push_back(c.Settings);
+  json items = json::array();
+  for (const Case& c : cases) {
+    items.push_back({{"settings", c.Settings}});
+    if (!c.Executable.empty()) items.back()["executable"] = c.Executable;
+  }
 
-  const Result run = Playbook("refused.yml", {{"veldox_cases", settings}});
+  const Result run = Playbook("refused.yml", {{"veldox_cases", items}});
   ASSERT_EQ(run.Status, 0) << run;  // every error was ignored, as asked
   for (const std::string& path : {a, b}) {
     EXPECT_EQ(ReadBytes(path), before) << path;
