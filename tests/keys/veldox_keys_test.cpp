@@ -17,6 +17,7 @@
 #include "tests/support/files.h"
 #include "tests/support/run_installer.h"
 #include "tests/support/run_program.h"
+#include "tests/support/running_program.h"
 #include "tests/support/sample_target.h"
 #include "tests/support/tmux.h"
 
@@ -239,19 +240,9 @@ TEST(VeldoxKeysErrors, ARunningProgramAndALockedOne) {
   const std::string path = dir.File("sleeper");
   WriteBytes(path, program);
   ::chmod(path.c_str(), 0755);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    execl(path.c_str(), path.c_str(), "30", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Until the exec, the file is not yet busy.
-  ProgramRun run;
-  for (int i = 0; i < 100; ++i) {
-    run = Keys({"bind", path, "F2", "save"});
-    if (run.Status != 0) break;
-    usleep(10000);
-  }
+  const pid_t pid = StartSleepFrom(path, 30);
+  ASSERT_GT(pid, 0);
+  ProgramRun run = Keys({"bind", path, "F2", "save"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Err.find("use --output NEW"), std::string::npos) << run.Err;
   const ProgramRun copy = Keys({"bind", "--output", dir.File("copy"), path, "F2", "save"});
