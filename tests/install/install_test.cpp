@@ -27,6 +27,9 @@ const std::vector<Page> kPages = {
       "--json", "--keep-date", "--dry-run", "--from", "--against", "ListCommand", "TempPath",
       "macro", "changed N settings", "would change N settings", "unchanged", "EXIT STATUS",
       "flock"}},
+    {"veldox-form",
+     {"veldox-form", "--shell", "--json", "--help", "--version", "FORMFILE", "PICTURES", "KEYS",
+      "EXIT STATUS"}},
 };
 
 TEST(ManPages, EachReadsWithoutWarningsAndNamesTheInterface) {

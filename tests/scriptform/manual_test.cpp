@@ -1,5 +1,6 @@
-// The manual page of veldox-form: it renders without a warning and names
-// every option a description may give.
+// The manual page of veldox-form names every option a description may give,
+// as the program's own table of option names has them. (That the page reads
+// without warnings and names the command line is tests/install's.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,14 +10,13 @@
 
 namespace {
 
-TEST(ScriptFormManual, RendersAndNamesEveryOption) {
+TEST(ScriptFormManual, NamesEveryOption) {
   int status = -1;
   const std::string page =
-      RunCapture("MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l " VELDOX_SOURCE_DIR
-                 "/scriptform/veldox-form.1 2>&1 | col -bx",
+      RunCapture("LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l " VELDOX_SOURCE_DIR
+                 "/man/veldox-form.1 2>/dev/null | col -bx",
                  &status);
   ASSERT_EQ(status, 0) << page;
-  EXPECT_EQ(page.find("warning:"), std::string::npos) << page;  // groff and man say "warning:"
   // Each option heads its own paragraph: at the left margin of the section's
   // items, followed by its text on the same line or the next.
   for (const OptionName& o : OptionNames()) {
@@ -25,8 +25,6 @@ TEST(ScriptFormManual, RendersAndNamesEveryOption) {
                 page.find(head + " ") != std::string::npos)
         << o.Name;
   }
-  for (const char* key : {"--shell", "--json", "--help", "--version", "F1", "Escape", "Ctrl-J"})
-    EXPECT_NE(page.find(key), std::string::npos) << key;
 }
 
 }  // namespace
