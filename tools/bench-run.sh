@@ -6,6 +6,12 @@
 # Each executable appends its section to the file named by VELDOX_BENCH_MD;
 # its console output goes to BUILD/bench/<name>.log. An executable that fails
 # is named in BENCHMARKS.md and makes the script fail after the others ran.
+#
+# The machine's load average is recorded at the start and end of the run and
+# of each executable. An executable whose run ended with the 1-minute load
+# above half the processors (others were busy on the machine) is run again,
+# up to twice more; the run with the lowest load at its end is kept, and the
+# header says which were repeated.
 set -uo pipefail
 build=$(cd "${1:?usage: bench-run.sh BUILD [REPETITIONS]}" 2>/dev/null && pwd) || {
   echo "bench-run: no build folder $1" >&2
@@ -37,19 +43,50 @@ if [ ${#benches[@]} -eq 0 ]; then
   exit 1
 fi
 
+load() { cut -d ' ' -f 1-3 /proc/loadavg; }
+load1() { cut -d ' ' -f 1 /proc/loadavg; }
+high=$(( $(nproc) / 2 ))
+# Whether a load figure is above the threshold.
+is_high() { awk -v l="$1" -v h="$high" 'BEGIN { exit !(l > h) }'; }
+
+load_start=$(load)
 status=0
 failed=()
+loads=()  # one table row per executable
 for exe in "${benches[@]}"; do
   name=$(basename "$exe")
-  echo "bench: $name ($reps repetitions)"
-  if ! VELDOX_BENCH_MD="$sections" "$exe" --benchmark_repetitions="$reps" \
-      --benchmark_color=false >"$build/bench/$name.log" 2>&1; then
-    echo "bench: $name FAILED, see $build/bench/$name.log"
-    tail -n 20 "$build/bench/$name.log"
+  best_section="" best_load="" tries=0 ok=1 starts="" ends=""
+  while :; do
+    tries=$((tries + 1))
+    echo "bench: $name ($reps repetitions, run $tries, load $(load))"
+    attempt=$(mktemp)
+    start=$(load1)
+    if ! VELDOX_BENCH_MD="$attempt" "$exe" --benchmark_repetitions="$reps" \
+        --benchmark_color=false >"$build/bench/$name.log" 2>&1; then
+      echo "bench: $name FAILED, see $build/bench/$name.log"
+      tail -n 20 "$build/bench/$name.log"
+      ok=0
+    fi
+    end=$(load1)
+    starts="$starts${starts:+, }$start"
+    ends="$ends${ends:+, }$end"
+    if [ -z "$best_load" ] || awk -v a="$end" -v b="$best_load" 'BEGIN { exit !(a < b) }'; then
+      [ -n "$best_section" ] && rm -f "$best_section"
+      best_section=$attempt best_load=$end
+    else
+      rm -f "$attempt"
+    fi
+    [ $ok = 1 ] && is_high "$end" && [ $tries -lt 3 ] || break
+  done
+  cat "$best_section" >>"$sections"
+  rm -f "$best_section"
+  if [ $ok = 0 ]; then
     failed+=("$name")
     status=1
   fi
+  loads+=("| $name | $tries | $starts | $ends | $best_load |")
 done
+load_end=$(load)
 
 cpu=$(lscpu 2>/dev/null | sed -n 's/^Model name:[[:space:]]*//p' | head -n 1)
 [ -n "$cpu" ] || cpu=$(sed -n 's/^model name[[:space:]]*:[[:space:]]*//p' /proc/cpuinfo | head -n 1)
@@ -77,6 +114,16 @@ commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
   echo "| compiler | ${compiler_version:-unknown}, CMAKE_BUILD_TYPE=${build_type:-unknown} |"
   echo "| commit | $commit, $(date -u '+%Y-%m-%d %H:%M UTC') |"
   echo "| repetitions | $reps per benchmark |"
+  echo "| load average (1, 5, 15 min) | $load_start at the start, $load_end at the end |"
+  echo
+  echo "Others build and test on this machine while it runs, so the load is recorded. A"
+  echo "benchmark whose run ended with the 1-minute load above $high (half the processors)"
+  echo "was run again, up to three runs in all; its figures below come from the run that"
+  echo "ended with the lowest load."
+  echo
+  echo "| benchmark | runs | 1-min load at each start | at each end | kept run's end |"
+  echo "|---|---:|---|---|---:|"
+  printf '%s\n' "${loads[@]}"
   echo
   if [ ${#failed[@]} -gt 0 ]; then
     echo "**Failed in this run:** ${failed[*]} (their logs are in build-bench/bench/)."

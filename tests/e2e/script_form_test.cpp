@@ -79,7 +79,7 @@ struct FormInTmux {
   // After the pipeline ended: what the program wrote and its status.
   bool Ended() { return tmux->WaitExit(InstallerTimeout(kWait)); }
   std::string Out() { return ReadText(dir.File("out")); }
-  int Status() { return std::stoi("0" + ReadText(dir.File("status"))); }
+  int Status() { return std::stoi('0' + ReadText(dir.File("status"))); }
 };
 
 std::string Repeat(const std::string& s, int n) {

@@ -89,7 +89,7 @@ TEST(SettingsManyTargets, AThousandInOneCallOneBadAmongThem) {
   const auto model = ReadBytes(dir.File("model"));
   std::vector<std::string> targets;
   for (int i = 0; i < 1000; ++i) {
-    targets.push_back(dir.File("t" + std::to_string(i) + ".exe"));
+    targets.push_back(dir.File('t' + std::to_string(i) + ".exe"));
     if (i == 637) continue;  // the bad one: missing
     WriteBytes(targets.back(), model);
   }
