@@ -9,8 +9,8 @@
 #
 # The machine's load average is recorded at the start and end of the run and
 # of each executable. An executable whose run ended with the 1-minute load
-# above half the processors (others were busy on the machine) is run again,
-# up to twice more; the run with the lowest load at its end is kept, and the
+# above half the processors (others were busy on the machine) is run
+# once more; the run with the lower load at its end is kept, and the
 # header says which were repeated.
 set -uo pipefail
 build=$(cd "${1:?usage: bench-run.sh BUILD [REPETITIONS]}" 2>/dev/null && pwd) || {
@@ -76,7 +76,7 @@ for exe in "${benches[@]}"; do
     else
       rm -f "$attempt"
     fi
-    [ $ok = 1 ] && is_high "$end" && [ $tries -lt 3 ] || break
+    [ $ok = 1 ] && is_high "$end" && [ $tries -lt 2 ] || break
   done
   cat "$best_section" >>"$sections"
   rm -f "$best_section"
@@ -118,8 +118,8 @@ commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
   echo
   echo "Others build and test on this machine while it runs, so the load is recorded. A"
   echo "benchmark whose run ended with the 1-minute load above $high (half the processors)"
-  echo "was run again, up to three runs in all; its figures below come from the run that"
-  echo "ended with the lowest load."
+  echo "was run once more; its figures below come from the run of the two that"
+  echo "ended with the lower load."
   echo
   echo "| benchmark | runs | 1-min load at each start | at each end | kept run's end |"
   echo "|---|---:|---|---|---:|"
