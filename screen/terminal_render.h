@@ -57,7 +57,11 @@ class FrameRenderer {
   // The terminal's size; a change repaints everything on the next frame.
   void Resize(int columns, int rows);
   // The terminal's contents are unknown (e.g. after the program was resumed).
-  void Invalidate() { fullRepaint_ = true; }
+  // Its cursor shape too: a stop gave the terminal its own back.
+  void Invalidate() {
+    fullRepaint_ = true;
+    shapeShown_.clear();
+  }
 
   // The bytes that bring the terminal to the screen state of frame. Empty
   // when the terminal already shows it. The string is the renderer's own,

@@ -351,6 +351,9 @@ TEST_F(Renderer, ShowsTheCursorShapeOnlyWhenItChanges) {
   EXPECT_EQ(Frame(), "\x1b[1 q");
   CursorShapeFat();
   EXPECT_EQ(Frame(), "");
+  // Back from a stop, the terminal has its own cursor style again.
+  renderer_.Invalidate();
+  EXPECT_NE(Frame().find("\x1b[1 q"), std::string::npos);
 }
 
 TEST_F(Renderer, RepaintsEverythingAfterClearWindowAndAfterAResize) {
