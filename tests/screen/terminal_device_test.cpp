@@ -228,8 +228,10 @@ TEST_F(Pty, TheStartUpQuestionsChooseTheKeyReportsAndTheCursorGivenBack) {
 }
 
 // A signal that ends the program gives the reported cursor style back too.
+// The answers wait in the terminal's input before the questions (no peer
+// thread: a fork beside a running thread may leave the child a locked heap).
 TEST_F(Pty, ASignalGivesTheReportedCursorStyleBack) {
-  ScriptedPeer terminal(master_, {{0, "\x1bP1$r2 q\x1b\\\x1b[?1;2c"}});
+  Type("\x1bP1$r2 q\x1b\\\x1b[?1;2c");
   const ChildResult r = RunInChild([&] {
     TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
     if (device == nullptr) return 90;
@@ -239,7 +241,6 @@ TEST_F(Pty, ASignalGivesTheReportedCursorStyleBack) {
     return 91;
   });
   EXPECT_TRUE(r.Exited && r.Status == 128 + SIGTERM) << Describe(r);
-  terminal.Asked();
   const std::string out = Drain();
   EXPECT_NE(out.find("\x1b[1 q"), std::string::npos) << "the block was shown";
   EXPECT_NE(out.find("\x1b[2 q", out.find("\x1b[1 q")), std::string::npos);
