@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "installer/settings_block.h"
@@ -124,6 +125,8 @@ TEST(DriverPlain, HelpAndVersionReportAFailedWrite) {
   TempDir dir;
   for (const char* option : {"--help", "--version"}) {
     for (const char* redirect : {">/dev/full", ">&-"}) {
+      // valgrind takes a closed descriptor 1 for its own log file.
+      if (UnderMemcheck() && std::string_view(redirect) == ">&-") continue;
       const std::string err = dir.File("err");
       int status = -1;
       RunCapture("cd " + ShellQuote(dir.Path()) + " && " + InstallerCommandLine({option}) + " " +
