@@ -30,6 +30,10 @@ const std::vector<Page> kPages = {
     {"veldox-form",
      {"veldox-form", "--shell", "--json", "--help", "--version", "FORMFILE", "PICTURES", "KEYS",
       "EXIT STATUS"}},
+    {"veldox-keys",
+     {"veldox-keys show", "veldox-keys bind", "veldox-keys unbind", "veldox-keys reset", "--json",
+      "--output", "free: N bytes", "Ctrl-H", "mouse-236", "next-field", "save", "none",
+      "EXIT STATUS", "flock"}},
 };
 
 TEST(ManPages, EachReadsWithoutWarningsAndNamesTheInterface) {
