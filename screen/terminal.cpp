@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,10 +235,11 @@ void SetCursorReset(std::string_view s) {
   cursorResetIndex = next;
 }
 
-int MonotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+// Milliseconds left until deadline, at least 0.
+int MsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 }  // namespace
@@ -366,10 +368,10 @@ void TerminalDevice::AskTerminal() {
   ask += "\x1b[c";
   WriteAll(ask);
   asked_ = true;
-  const int until = MonotonicMs() + kAnswerTimeoutMs;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
   // Keys typed meanwhile are kept for the form, in order.
   while (decoder_.Answers().DeviceAttributes == 0) {
-    const int left = until - MonotonicMs();
+    const int left = MsLeft(until);
     if (left <= 0) break;
     Pump(left);
   }
@@ -528,9 +530,10 @@ void TerminalDevice::Close() {
   // waited for once more, as long as at start.
   if (asked_ && decoder_.Answers().DeviceAttributes == 0) {
     asked_ = false;  // a hang-up while waiting closes from inside Pump
-    const int until = MonotonicMs() + kAnswerTimeoutMs;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
     while (decoder_.Answers().DeviceAttributes == 0) {
-      const int left = until - MonotonicMs();
+      const int left = MsLeft(until);
       if (left <= 0 || !Pump(left)) break;
     }
   }
