@@ -3,8 +3,6 @@
 #include "tests/support/hostile_targets.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <map>
@@ -19,15 +17,8 @@ TEST(KeysHostileTargets, EachNamedWithItsCauseNothingChangedNoHang) {
   const std::string noTable = "no key table found (no identification string \"rorovod keys-5.04\")";
   // The cause for bind; show opens read-only, so a file it may read but not
   // write, or a running program, is searched and holds no table.
-  const std::map<std::string, std::string> causes = {
-      {"missing file", "no such file"},
-      {"dangling symlink", "no such file (a symbolic link to nothing)"},
-      {"directory", "not a regular file (a directory)"},
-      {"FIFO", "not a regular file (a FIFO)"},
-      {"character device", "not a regular file (a device)"},
-      {"socket", "not a regular file (a socket)"},
-      {"no read permission", "permission denied"},
-      {"no write permission", "permission denied"},
+  std::map<std::string, std::string> causes = HostileOpenCauses();
+  causes.insert({
       {"running executable",
        "a running program cannot be opened for writing; use --output NEW to write a patched "
        "copy"},
@@ -36,33 +27,28 @@ TEST(KeysHostileTargets, EachNamedWithItsCauseNothingChangedNoHang) {
       {"no tag", noTable},
       {"tag only at position 0", noTable},
       {"block cut short by the end of the file", noTable},
-  };
+  });
   const std::vector<std::string> readable = {"no write permission", "running executable"};
   for (const HostileTarget& c : HostileTargets()) {
     ASSERT_TRUE(causes.count(c.Name)) << c.Name;
     for (const std::string command : {"bind", "show"}) {
       SCOPED_TRACE(std::string(c.Name) + ", " + command);
-      TempDir dir;
-      pid_t running = -1;
-      const std::string target = c.Make(dir, &running);
-      if (target.rfind(dir.Path(), 0) == 0) AgeTarget(target);
-      const TargetSnapshot before = TakeSnapshot(target, dir.Path());
-      const std::vector<std::string> args =
-          command == "bind" ? std::vector<std::string>{"bind", target, "F2", "save"}
-                            : std::vector<std::string>{"show", target};
-      const ChildRun run = RunProgramInChild(kKeys, args, c.AsNobody, std::chrono::seconds(5));
-      if (running > 0) {
-        kill(running, SIGKILL);
-        waitpid(running, nullptr, 0);
-      }
+      const HostileRun r = RunOnHostileTarget(
+          c, kKeys,
+          [&](const std::string& target) {
+            return command == "bind" ? std::vector<std::string>{"bind", target, "F2", "save"}
+                                     : std::vector<std::string>{"show", target};
+          },
+          std::chrono::seconds(5));
+      const ChildRun& run = r.Run;
       ASSERT_TRUE(run.Result.Exited) << Describe(run.Result);
       ASSERT_NE(run.Result.Status, kChildCouldNotDrop) << Describe(run.Result);
-      EXPECT_TRUE(TakeSnapshot(target, dir.Path()) == before) << "the target or its folder changed";
+      EXPECT_TRUE(r.Unchanged) << "the target or its folder changed";
       const bool searched = command == "show" &&
                             std::find(readable.begin(), readable.end(), c.Name) != readable.end();
       EXPECT_EQ(run.Result.Status, 1);
-      EXPECT_EQ(run.Err,
-                "veldox-keys: " + target + ": " + (searched ? noTable : causes.at(c.Name)) + "\n");
+      EXPECT_EQ(run.Err, "veldox-keys: " + r.Target + ": " +
+                             (searched ? noTable : causes.at(c.Name)) + "\n");
       EXPECT_EQ(run.Out, "");
     }
   }

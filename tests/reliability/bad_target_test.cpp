@@ -49,23 +49,16 @@ TEST(BadTargets, EachGivesItsMessageAndStatusAndChangesNothing) {
   for (const HostileTarget& c : HostileTargets()) {
     const std::string message =
         std::string(c.Name) == "block cut short by the end of the file" ? kLoad : kInit;
-    TempDir dir;
-    pid_t running = -1;
-    std::string target = c.Make(dir, &running);
-    if (target.rfind(dir.Path(), 0) == 0) AgeTarget(target);
-    TargetSnapshot before = TakeSnapshot(target, dir.Path());
-    ChildRun run = RunOn(target, c.AsNobody);
+    const HostileRun r = RunOnHostileTarget(c, kInstallerPath, [](const std::string& target) {
+      return std::vector<std::string>{target};
+    });
+    const ChildRun& run = r.Run;
     ASSERT_TRUE(run.Result.Exited) << c.Name << ": " << Describe(run.Result);
     ASSERT_NE(run.Result.Status, kChildCouldNotDrop) << c.Name << ": " << Describe(run.Result);
     ASSERT_NE(run.Result.Status, 127) << c.Name << ": the installer could not be started";
     EXPECT_EQ(run.Result.Status, 1) << c.Name << "\nstdout: " << run.Out << "\nstderr: " << run.Err;
     EXPECT_EQ(run.Out, message) << c.Name;
-    EXPECT_TRUE(TakeSnapshot(target, dir.Path()) == before)
-        << c.Name << ": the target or its folder changed";
-    if (running > 0) {
-      kill(running, SIGKILL);
-      waitpid(running, nullptr, 0);
-    }
+    EXPECT_TRUE(r.Unchanged) << c.Name << ": the target or its folder changed";
   }
 }
 

@@ -31,44 +31,33 @@ const std::string kSettings = VELDOX_BINARY_DIR "/veldox-settings";
 TEST(SettingsHostileTargets, EachNamedWithItsCauseNothingChangedNoHang) {
   // The cause for set; show opens read-only, so a file it may read but not
   // write, or a running program, is shown.
-  const std::map<std::string, std::string> causes = {
-      {"missing file", "no such file"},
-      {"dangling symlink", "no such file (a symbolic link to nothing)"},
-      {"directory", "not a regular file (a directory)"},
-      {"FIFO", "not a regular file (a FIFO)"},
-      {"character device", "not a regular file (a device)"},
-      {"socket", "not a regular file (a socket)"},
-      {"no read permission", "permission denied"},
-      {"no write permission", "permission denied"},
+  std::map<std::string, std::string> causes = HostileOpenCauses();
+  causes.insert({
       {"running executable", "a running program (text file busy)"},
       {"empty file", "no settings block found"},
       {"shorter than the tag", "no settings block found"},
       {"no tag", "no settings block found"},
       {"tag only at position 0", "no settings block found"},
       {"block cut short by the end of the file", "block cut short by the end of the file"},
-  };
+  });
   const std::vector<std::string> readable = {"no write permission", "running executable"};
   for (const HostileTarget& c : HostileTargets()) {
     ASSERT_TRUE(causes.count(c.Name)) << c.Name;
     for (const std::string command : {"set", "show", "diff"}) {
       SCOPED_TRACE(std::string(c.Name) + ", " + command);
-      TempDir dir;
-      pid_t running = -1;
-      const std::string target = c.Make(dir, &running);
-      if (target.rfind(dir.Path(), 0) == 0) AgeTarget(target);
-      const TargetSnapshot before = TakeSnapshot(target, dir.Path());
-      const std::vector<std::string> args =
-          command == "set"    ? std::vector<std::string>{"set", "list=x", "--", target}
-          : command == "show" ? std::vector<std::string>{"show", target}
-                              : std::vector<std::string>{"diff", "list=x", "--", target};
-      const ChildRun run = RunProgramInChild(kSettings, args, c.AsNobody, std::chrono::seconds(5));
-      if (running > 0) {
-        kill(running, SIGKILL);
-        waitpid(running, nullptr, 0);
-      }
+      const HostileRun r = RunOnHostileTarget(
+          c, kSettings,
+          [&](const std::string& target) {
+            return command == "set"    ? std::vector<std::string>{"set", "list=x", "--", target}
+                   : command == "show" ? std::vector<std::string>{"show", target}
+                                       : std::vector<std::string>{"diff", "list=x", "--", target};
+          },
+          std::chrono::seconds(5));
+      const ChildRun& run = r.Run;
+      const std::string& target = r.Target;
       ASSERT_TRUE(run.Result.Exited) << Describe(run.Result);
       ASSERT_NE(run.Result.Status, kChildCouldNotDrop) << Describe(run.Result);
-      EXPECT_TRUE(TakeSnapshot(target, dir.Path()) == before) << "the target or its folder changed";
+      EXPECT_TRUE(r.Unchanged) << "the target or its folder changed";
       const bool shows =
           command != "set" && std::find(readable.begin(), readable.end(), c.Name) != readable.end();
       if (shows) {

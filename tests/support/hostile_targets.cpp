@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -195,4 +197,37 @@ ChildRun RunProgramInChild(const std::string& program, const std::vector<std::st
   run.Out = Drain(out[0]);
   run.Err = Drain(err[0]);
   return run;
+}
+
+HostileRun RunOnHostileTarget(
+    const HostileTarget& target, const std::string& program,
+    const std::function<std::vector<std::string>(const std::string&)>& argsFor,
+    std::chrono::milliseconds limit) {
+  TempDir dir;
+  pid_t running = -1;
+  HostileRun r;
+  r.Target = target.Make(dir, &running);
+  if (r.Target.rfind(dir.Path(), 0) == 0) AgeTarget(r.Target);
+  const TargetSnapshot before = TakeSnapshot(r.Target, dir.Path());
+  r.Run = RunProgramInChild(program, argsFor(r.Target), target.AsNobody, limit);
+  if (running > 0) {
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+  }
+  r.Unchanged = TakeSnapshot(r.Target, dir.Path()) == before;
+  return r;
+}
+
+const std::map<std::string, std::string>& HostileOpenCauses() {
+  static const std::map<std::string, std::string> causes = {
+      {"missing file", "no such file"},
+      {"dangling symlink", "no such file (a symbolic link to nothing)"},
+      {"directory", "not a regular file (a directory)"},
+      {"FIFO", "not a regular file (a FIFO)"},
+      {"character device", "not a regular file (a device)"},
+      {"socket", "not a regular file (a socket)"},
+      {"no read permission", "permission denied"},
+      {"no write permission", "permission denied"},
+  };
+  return causes;
 }

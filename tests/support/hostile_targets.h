@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct HostileTarget {
 };
 
 const std::vector<HostileTarget>& HostileTargets();
+
+// The causes, by target name, that a command-line program gives when it
+// cannot open a target for writing, for the targets where the file itself
+// is the trouble (cli's messages; a program adds the others).
+const std::map<std::string, std::string>& HostileOpenCauses();
 
 // What a target looked like: its kind, bytes (regular files), size, blocks
 // and modification time; and the names in its folder.
@@ -55,3 +61,18 @@ struct ChildRun {
 ChildRun RunProgramInChild(const std::string& program, const std::vector<std::string>& args,
                            bool asNobody,
                            std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// One run of a program on a fresh copy of a hostile target: the target is
+// made in a folder of its own and aged, the program run on it in a child
+// (as nobody where the target says so) with argsFor(target), and a running
+// target stopped afterwards. Unchanged: the target and its folder are as
+// they were.
+struct HostileRun {
+  std::string Target;
+  ChildRun Run;
+  bool Unchanged = false;
+};
+HostileRun RunOnHostileTarget(
+    const HostileTarget& target, const std::string& program,
+    const std::function<std::vector<std::string>(const std::string&)>& argsFor,
+    std::chrono::milliseconds limit = std::chrono::seconds(10));
