@@ -28,7 +28,7 @@ sections=$(mktemp)
 trap 'rm -f "$sections"' EXIT
 
 # The order of the sections; any other benchmark follows them.
-order=(clone_bench editing_bench terminal_bench)
+order=(clone_bench editing_bench terminal_bench settings_bench)
 benches=()
 for name in "${order[@]}"; do
   [ -x "$build/bench/$name" ] && benches+=("$build/bench/$name")

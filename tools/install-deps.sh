@@ -46,6 +46,7 @@ deps_bench=(
   "cmd:dialog:dialog"
   "cmd:whiptail:whiptail"
   "cmd:grep:grep"
+  "cmd:python3:python3"
 )
 
 groups=()
