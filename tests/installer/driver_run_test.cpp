@@ -19,25 +19,13 @@
 #include "screen/plain.h"
 #include "screen/screen.h"
 #include "tests/support/date_checks.h"
+#include "tests/support/failing_io.h"
 #include "tests/support/files.h"
 
 namespace {
 
 constexpr std::int64_t kBlockAt = 4000;
 constexpr std::int64_t kOldMtime = 1000000000;  // 2001-09-09, an even second
-
-ssize_t WriteFails(int, const void*, std::size_t) {
-  errno = EIO;
-  return -1;
-}
-ssize_t DiskFull(int, const void*, std::size_t) {
-  errno = ENOSPC;
-  return -1;
-}
-int SyncFails(int) {
-  errno = EIO;
-  return -1;
-}
 
 class DriverRun : public ::testing::Test {
  protected:
@@ -154,7 +142,7 @@ TEST_F(DriverRun, TheTargetsNameIsShownAsTyped) {
 }
 
 TEST_F(DriverRun, AbandonWritesNothingSaysSoOnRow25AndStillStampsTheDate) {
-  DosSystemSync = SyncFails;  // a failed close after abandoning is not examined
+  DosSystemSync = SyncFailsWithIoError;  // a failed close after abandoning is not examined
   EXPECT_EQ(Run({CharKeyWord('X'), KeyEsc}), ExitDone);
   EXPECT_EQ(ReadBytes(path_), before_);
   ExpectTodayAtTimeOf(path_, kOldMtime);
@@ -195,9 +183,9 @@ TEST_F(DriverRun, AFailedStoreOrCommitIsReportedNotDone) {
     bool ClosedByTheDriver;
   };
   const Case cases[] = {
-      {"the write fails", WriteFails, ::fsync, false},
-      {"the disk is full: a short write", DiskFull, ::fsync, false},
-      {"the commit at close fails", ::write, SyncFails, true},
+      {"the write fails", WriteFailsWithIoError, ::fsync, false},
+      {"the disk is full: a short write", WriteFindsDiskFull, ::fsync, false},
+      {"the commit at close fails", ::write, SyncFailsWithIoError, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

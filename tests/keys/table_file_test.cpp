@@ -9,14 +9,11 @@
 #include <string>
 
 #include "keys/key_names.h"
+#include "tests/support/failing_io.h"
 #include "tests/support/files.h"
 
 namespace {
 
-ssize_t DiskFull(int, const void*, std::size_t) {
-  errno = ENOSPC;
-  return -1;
-}
 ssize_t HalfWritten(int fd, const void* bytes, std::size_t count) {
   return ::write(fd, bytes, count / 2);  // then the disk is full
 }
@@ -40,7 +37,7 @@ TEST(TableFileStore, AFailedWriteOrCommitIsReported) {
     const char* Cause;
   };
   const Case cases[] = {
-      {"disk full", DiskFull, ::fsync, "write failed: no space left on device"},
+      {"disk full", WriteFindsDiskFull, ::fsync, "write failed: no space left on device"},
       {"half written", HalfWritten, ::fsync, "write failed: no space left on device"},
       {"commit fails", ::write, CommitFails, "write failed: input/output error"},
   };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_io.h"
 #include "tests/support/files.h"
 #include "tests/support/run_installer.h"
 #include "tests/support/tmux.h"
@@ -30,13 +31,7 @@ constexpr int kTagAt = 3 * 4096 - 6;
 
 TEST(FullDisk, AcceptedStoreFailsWithItsMessageAndStatus) {
   TempDir dir;
-  int status = -1;
-  RunCapture("unshare -m sh -c " +
-                 ShellQuote("mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs " +
-                            ShellQuote(dir.Path())) +
-                 " 2>/dev/null",
-             &status);
-  if (status != 0) {
+  if (!PrivateTmpfsMountable(dir.Path())) {
     std::cout << "[   NOTE   ] not run: a private tmpfs mount is refused here; the driver tests "
                  "(DriverRun) inject the failing write instead\n";
     GTEST_SKIP() << "private tmpfs mount refused";

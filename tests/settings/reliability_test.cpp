@@ -17,6 +17,7 @@
 #include "clone/dos_file.h"
 #include "settings/settings.h"
 #include "tests/support/child_process.h"
+#include "tests/support/failing_io.h"
 #include "tests/support/files.h"
 #include "tests/support/hostile_targets.h"
 #include "tests/support/run_installer.h"
@@ -100,13 +101,7 @@ TEST(SettingsManyTargets, AThousandInOneCallOneBadAmongThem) {
 // namespace, as the installer's full-disk test makes it.
 TEST(SettingsFullDisk, AWriteThatFindsNoSpaceFailsWithItsCause) {
   TempDir dir, outside;
-  int status = -1;
-  RunCapture("unshare -m sh -c " +
-                 ShellQuote("mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs " +
-                            ShellQuote(dir.Path())) +
-                 " 2>/dev/null",
-             &status);
-  if (status != 0) {
+  if (!PrivateTmpfsMountable(dir.Path())) {
     std::cout << "[   NOTE   ] not run: a private tmpfs mount is refused here; "
                  "SettingsStoreFailure injects the failing write instead\n";
     GTEST_SKIP() << "private tmpfs mount refused";
@@ -141,20 +136,8 @@ TEST(SettingsFullDisk, AWriteThatFindsNoSpaceFailsWithItsCause) {
   EXPECT_NE(out.find("OUTSIDE=0\n"), std::string::npos) << out;
 }
 
-// In this process, with the file layer's seams: a write that fails part way
-// and a commit that fails are errors with their cause, never success.
-ssize_t DiskFull(int, const void*, std::size_t) {
-  errno = ENOSPC;
-  return -1;
-}
-ssize_t WriteFails(int, const void*, std::size_t) {
-  errno = EIO;
-  return -1;
-}
-int SyncFails(int) {
-  errno = EIO;
-  return -1;
-}
+// In this process, with the file layer's seams: a write that fails and a
+// commit that fails are errors with their cause, never success.
 
 struct Captured {
   int Status;
@@ -179,9 +162,9 @@ TEST(SettingsStoreFailure, AFailedWriteOrCommitIsReportedWithItsCause) {
     std::string Cause;
   };
   const Case cases[] = {
-      {"no space", DiskFull, ::fsync, "write failed: no space left on device"},
-      {"write error", WriteFails, ::fsync, "write failed: input/output error"},
-      {"commit error", ::write, SyncFails, "write failed: input/output error"},
+      {"no space", WriteFindsDiskFull, ::fsync, "write failed: no space left on device"},
+      {"write error", WriteFailsWithIoError, ::fsync, "write failed: input/output error"},
+      {"commit error", ::write, SyncFailsWithIoError, "write failed: input/output error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
