@@ -123,10 +123,13 @@ std::optional<std::string> TextToCp437(std::string_view text, CliEncoding encodi
       return std::nullopt;
     }
     if (cp < 0x20 || cp == 0x7F) {
-      std::string glyph;
-      AppendUtf8(glyph, GlyphOf(static_cast<std::uint8_t>(cp)));
+      std::size_t lost = 0;
+      const std::string glyph =
+          Cp437ToText(std::string(1, static_cast<char>(cp)), encoding, &lost);  // as show writes it
       problem = "control character " + CodePoint(cp) + " at character " + std::to_string(position) +
-                "; give the byte as its glyph " + glyph;
+                (lost == 0 ? "; give the byte as its glyph " + glyph
+                           : "; a value gives such a byte as its code page 437 glyph, which this "
+                             "locale has no character for (use a UTF-8 locale)");
       return std::nullopt;
     }
     const int byte = ByteOf(cp);

@@ -112,6 +112,35 @@ TEST(SettingsShow, OutputThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(err, "veldox-settings: standard output: write failed: no space left on device\n");
 }
 
+// In a Latin-1 locale the glyphs Latin-1 has are its own bytes; the others
+// are shown as '?' with a warning, and typed Latin-1 is read back.
+TEST(SettingsShow, ALocaleWithoutEveryGlyphSaysWhatItCouldNotShow) {
+  TempDir dir;
+  const std::string locales = dir.File("locales");
+  int status = -1;
+  const std::string charmap =
+      RunCapture("mkdir -p " + ShellQuote(locales) + " && localedef -i en_US -f ISO-8859-1 " +
+                     ShellQuote(locales + "/en_US.ISO-8859-1") + " 2>/dev/null; LOCPATH=" +
+                     ShellQuote(locales) + " LC_ALL=en_US.ISO-8859-1 locale charmap",
+                 &status);
+  ASSERT_EQ(charmap, "ISO-8859-1\n") << "no Latin-1 locale could be made";
+  const std::vector<std::string> env = {"LOCPATH=" + locales, "LC_ALL=en_US.ISO-8859-1"};
+  Fixture f;
+  PutSlot(f.target.path, "list", "caf\x82 \xc4\xc4 \x01");  // e acute, box lines, a smiley
+  ProgramRun run = RunSettingsProgram({"show", f.target.path}, "", env);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out.substr(0, run.Out.find('\n')), "ListCommand=caf\xe9 ?? ?");
+  EXPECT_EQ(run.Err, "veldox-settings: " + f.target.path +
+                         ": 3 bytes have no character in this locale and are shown as '?' (use a "
+                         "UTF-8 locale or --json for the exact values)\n");
+  run = RunSettingsProgram({"set", "zip=d\xe9j\xe0 \xb5", "--", f.target.path}, "", env);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Value(ReadBytes(f.target.path), "zip"), "d\x82j\x85 \xe6");
+  run = RunSettingsProgram({"set", "zip=\xa4", "--", f.target.path}, "", env);  // currency sign
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("character U+00A4"), std::string::npos) << run.Err;
+}
+
 // show | set --from - changes no byte and leaves the date alone, whatever the
 // values hold.
 TEST(SettingsRoundTrip, ShowThenSetFromItChangesNothing) {
