@@ -1,0 +1,59 @@
+// Reads random form descriptions: no access out of bounds, and a description
+// that passes every check builds without reaching the form library's fatal
+// errors, into a form that holds each field where the description put it,
+// each value fitting its picture.
+//
+// Input: the description's text; an odd length asks for shell names too.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "form/form.h"
+#include "form/picture.h"
+#include "scriptform/script_form.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+[[noreturn]] void FatalIsAFault(int) { std::abort(); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FormReset();
+  FormUnitInit();
+  FormExitRoutine = FatalIsAFault;
+  ScriptForm form;
+  std::vector<Problem> problems;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (!ReadFormSpec(text, form.Spec, problems)) {
+    Check(!problems.empty());
+    return 0;
+  }
+  if (!CheckAndBuild(form, size % 2 == 1, problems)) {
+    Check(!problems.empty());
+    return 0;
+  }
+  Check(problems.empty());
+  Check(form.Form.FieldCount == form.Spec.Fields.size());
+  const EntryForm& f = form.Form;
+  std::size_t i = 0;
+  for (const FormField* field = f.FirstField; field != nullptr; field = field->Next, ++i) {
+    const FieldSpec& spec = form.Spec.Fields[i];
+    Check(field->Row == spec.Row && field->Column == spec.Column);
+    Check(field->Row >= 1 && field->Row <= f.WindowBottom - f.WindowTop + 1);
+    Check(field->Column + field->Width - 1 <= f.WindowRight - f.WindowLeft + 1);
+    Check(form.Values[i].Length() <= field->PictureLength());
+    const ShortString<255> shown = form.Values[i];
+    Check(form.Values[i].Length() < field->PictureLength() ||
+          PictureFirstMisfit(field->PictureText(), shown.View()) == 0);
+  }
+  (void)ValuesAsJson(form);
+  if (size % 2 == 1) (void)ValuesAsShell(form, CliEncoding::Utf8);
+  return 0;
+}
