@@ -210,6 +210,13 @@ bool ReadFormSpec(std::string_view text, FormSpec& spec, std::vector<Problem>& p
       what = what.substr(0, colon) + ": malformed JSON: " + what.substr(colon + 2);
     problems.push_back({"", what});
     return false;
+  } catch (const json::exception& e) {
+    // A number past what a double holds (1e999) is refused without a place.
+    std::string what = e.what();
+    const std::size_t at = what.find("] ");
+    problems.push_back(
+        {"", "malformed JSON: " + (at == std::string::npos ? what : what.substr(at + 2))});
+    return false;
   }
   if (!doc.is_object()) {
     problems.push_back({"", "the description must be a JSON object"});
