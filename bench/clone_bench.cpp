@@ -301,7 +301,7 @@ void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
          "records the position; the read is one `pread`); what is left above the floor is the "
          "matching. The scan tests the tag's first and last byte together at 128 offsets per "
          "step (four 32-byte blocks with AVX2, eight 16-byte ones with SSE2) and compares the "
-         "middle only where both match, which in these fillers is about once in 16 windows; "
+         "middle only where both match, in random bytes about once in 16 windows; "
          "`memchr` for the first byte alone stops about 16 times in every window of random "
          "bytes, and each stop costs a branch the processor cannot foresee. The scans side by "
          "side:\n\n"
@@ -405,9 +405,25 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
   if (equalMissed) {
     out << "\n**On equal work grep is ahead in some rows.** Reading the whole file, the search "
            "makes one `pread` of 4096 bytes per window, as its design asks (one buffer of that "
-           "size, one read per window), where grep reads in blocks many times larger: at "
-           "large sizes the system calls, not the matching, set the pace (the floor's MB/s "
-           "above is that of the reads alone).\n";
+           "size, one read per window), where grep reads in blocks many times larger.";
+    const std::string big = "1GiB/start";
+    if (r.Has("Processes/" + big) && r.Has("Search/" + big)) {
+      const double grepRate =
+          MBps(static_cast<double>(1024 * kMiB), r.Counter("Processes/" + big, "grep_s"));
+      const double floorRate =
+          MBps(r.Counter("Search/" + big, "bytes"), r.Counter("Search/" + big, "floor_s"));
+      const double findRate =
+          MBps(r.Counter("Search/" + big, "bytes"), r.Counter("Search/" + big, "find_s"));
+      out << " On " << big << " grep as a whole process covers " << Fixed(grepRate, 0)
+          << " MB/s, the bare 4096-byte reads of the floor " << Fixed(floorRate, 0)
+          << " MB/s and the search in process " << Fixed(findRate, 0) << " MB/s: "
+          << (floorRate <= grepRate
+                  ? "the reads alone are behind grep, so no matching, however fast, takes the "
+                    "search past it there without larger reads."
+                  : "the reads alone are ahead of grep, so what keeps the search behind is the "
+                    "matching above the floor and the cost of the process.");
+    }
+    out << "\n";
   }
   out << "\n";
 }
