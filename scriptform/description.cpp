@@ -197,8 +197,20 @@ std::string FieldWhere(const FieldSpec& field, std::size_t index) {
 bool ReadFormSpec(std::string_view text, FormSpec& spec, std::vector<Problem>& problems) {
   const std::size_t before = problems.size();
   json doc;
+  // JSON's reader keeps the last of a key given twice; here that is a fault,
+  // since one of the two was meant and the other is dropped without a word.
+  std::vector<std::set<std::string>> keys;
+  std::set<std::string> twice;
+  const json::parser_callback_t noKeyTwice = [&](int, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start) keys.emplace_back();
+    if (event == json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+    if (event == json::parse_event_t::key && !keys.empty() &&
+        !keys.back().insert(parsed.get<std::string>()).second)
+      twice.insert(parsed.get<std::string>());
+    return true;
+  };
   try {
-    doc = json::parse(text);
+    doc = json::parse(text, noKeyTwice);
   } catch (const json::parse_error& e) {
     // The library's words already carry "line L, column C: ..."; its own
     // prefix before them is of no use to a reader.
@@ -218,6 +230,9 @@ bool ReadFormSpec(std::string_view text, FormSpec& spec, std::vector<Problem>& p
         {"", "malformed JSON: " + (at == std::string::npos ? what : what.substr(at + 2))});
     return false;
   }
+  for (const std::string& key : twice)
+    problems.push_back({"", "malformed JSON: the key " + Quoted(key) + " twice in one object"});
+  if (!twice.empty()) return false;
   if (!doc.is_object()) {
     problems.push_back({"", "the description must be a JSON object"});
     return false;

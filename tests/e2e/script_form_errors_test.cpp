@@ -76,6 +76,8 @@ TEST(ScriptFormErrors, EachFaultIsNamedBeforeAnythingIsDrawn) {
        p + "line 3, column 18: malformed JSON: syntax error while parsing object key - unexpected '}'; expected string literal\n"},
       {"a number past a double", Form({Field("a", R"("width": 1e999)")}), {},
        p + "malformed JSON: number overflow parsing '1e999'\n"},
+      {"a key twice", Form({Field("a", R"("width": 5, "row": 3)")}), {},
+       p + "malformed JSON: the key \"row\" twice in one object\n"},
       {"not an object", "[1]", {}, p + "the description must be a JSON object\n"},
       {"no fields", "{}", {}, p + "fields is missing\n"},
       {"unknown key", Form({Field("a", w)}, R"("titel": "x")"), {}, p + "unknown key \"titel\"\n"},
