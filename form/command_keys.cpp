@@ -103,29 +103,29 @@ constinit KeyTableBlock FormKeyTableBlock = StartBlock();
 
 constexpr std::uint16_t kMaxSequenceBytes = 6;  // what KeyCommandRead buffers
 
+// Whether one of the entry's key bytes and the keys is a prefix of the
+// other (or they are equal).
+bool AgreeingPrefix(const std::uint8_t* entryKeys, std::size_t entryCount, const std::uint8_t* keys,
+                    std::size_t count) {
+  std::size_t i = 0;
+  while (i < count && i < entryCount && keys[i] == entryKeys[i]) ++i;
+  return i == count || i == entryCount;
+}
+
 // KeyCommandMatch over a table of limit bytes: an entry that would reach
 // past the storage ends the walk as if it were the end marker.
 KeyMatch MatchWithin(const std::uint8_t* table, std::size_t limit, const std::uint8_t* keys,
                      std::uint16_t count, std::uint8_t& command, std::uint16_t& entryPos) {
   command = 0;
-  std::size_t p = 0;
-  while (p < limit && table[p] != 0) {
-    const std::size_t len = table[p];
-    if (p + len >= limit) break;
+  const KeyWalk walk = KeyTableWalk(table, limit, [&](std::size_t p, std::size_t len) {
     entryPos = static_cast<std::uint16_t>(p);
-    std::size_t i = 0;
-    while (i < count && i < len - 1 && keys[i] == table[p + 1 + i]) ++i;
-    if (i < count && i < len - 1) {
-      p += len + 1;
-      continue;
-    }
-    if (len - 1 == count) {
-      command = table[p + len];
-      return KeyMatchFull;
-    }
-    return KeyMatchPartial;
-  }
-  return KeyMatchNone;
+    return AgreeingPrefix(table + p + 1, len - 1, keys, count);
+  });
+  if (walk.End != KeyWalkEnd::Chosen) return KeyMatchNone;
+  const std::size_t len = table[walk.Pos];
+  if (len - 1 != count) return KeyMatchPartial;
+  command = table[walk.Pos + len];
+  return KeyMatchFull;
 }
 
 // The key bytes of one key word: 0 and the extended code for an extended
@@ -147,21 +147,12 @@ std::uint8_t AppendKeyBytes(std::uint16_t key, std::uint8_t* out) {
 // a bound sequence made of character 255 that they now agree with.
 bool ClashesWithBound(const std::uint8_t* table, std::uint16_t tableSize, const std::uint8_t* keys,
                       std::uint8_t count, std::uint16_t skip, std::uint16_t& clashPos) {
-  std::size_t p = 0;
-  while (p < tableSize && table[p] != 0) {
-    const std::size_t len = table[p];
-    if (p + len >= tableSize) break;
-    if (p != skip && table[p + len] != 0) {
-      std::size_t i = 0;
-      while (i < count && i < len - 1 && keys[i] == table[p + 1 + i]) ++i;
-      if (i == count || i == len - 1) {
-        clashPos = static_cast<std::uint16_t>(p);
-        return true;
-      }
-    }
-    p += len + 1;
-  }
-  return false;
+  const KeyWalk walk = KeyTableWalk(table, tableSize, [&](std::size_t p, std::size_t len) {
+    return p != skip && table[p + len] != 0 && AgreeingPrefix(table + p + 1, len - 1, keys, count);
+  });
+  if (walk.End != KeyWalkEnd::Chosen) return false;
+  clashPos = static_cast<std::uint16_t>(walk.Pos);
+  return true;
 }
 
 }  // namespace
@@ -241,15 +232,12 @@ KeyAddOutcome KeyCommandAddOutcome(std::uint8_t* table, std::uint16_t tableSize,
   }
 
   // The first free slot of the same size, else the end marker.
-  std::size_t p = 0;
-  while (p < tableSize && table[p] != 0) {
-    const std::size_t len = table[p];
-    if (p + len >= tableSize) return KeyAddDamaged;  // leave it alone
-    if (len == m + 1u && table[p + len] == 0) break;
-    p += len + 1;
-  }
-  if (p >= tableSize) return KeyAddDamaged;  // no end marker inside the storage
-  if (table[p] == 0 && tableSize - p < m + 3u) return KeyAddNoRoom;
+  const KeyWalk walk = KeyTableWalk(table, tableSize, [&](std::size_t p, std::size_t len) {
+    return len == m + 1u && table[p + len] == 0;
+  });
+  if (walk.End == KeyWalkEnd::Damaged) return KeyAddDamaged;  // leave it alone
+  const std::size_t p = walk.Pos;
+  if (walk.End == KeyWalkEnd::EndMarker && tableSize - p < m + 3u) return KeyAddNoRoom;
 
   table[p] = static_cast<std::uint8_t>(m + 1);
   for (std::uint8_t i = 0; i < m; ++i) table[p + 1 + i] = keys[i];

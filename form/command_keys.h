@@ -2,6 +2,7 @@
 // reader that turns keystrokes into commands through it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "form/commands.h"
@@ -22,6 +23,29 @@ extern const std::uint8_t* const FormKeyTableId;
 extern std::uint8_t KeyCtrlFold;
 
 enum KeyMatch : std::uint8_t { KeyMatchNone = 0, KeyMatchPartial = 1, KeyMatchFull = 2 };
+
+// How a walk over a table's entries ended, and where: at the entry the
+// visitor chose, at the end marker, or Damaged at an entry that would reach
+// past the storage (Pos = the storage's size when no end marker lies in it).
+enum class KeyWalkEnd : std::uint8_t { Chosen, EndMarker, Damaged };
+struct KeyWalk {
+  KeyWalkEnd End;
+  std::size_t Pos;
+};
+
+// Visits the entries of a table of tableSize bytes in order, visit(pos, len)
+// for each (len = table[pos], its key bytes + 1), until visit returns true.
+template <typename Visit>
+KeyWalk KeyTableWalk(const std::uint8_t* table, std::size_t tableSize, Visit&& visit) {
+  std::size_t p = 0;
+  while (p < tableSize && table[p] != 0) {
+    const std::size_t len = table[p];
+    if (p + len >= tableSize) return {KeyWalkEnd::Damaged, p};
+    if (visit(p, len)) return {KeyWalkEnd::Chosen, p};
+    p += len + 1;
+  }
+  return {p < tableSize ? KeyWalkEnd::EndMarker : KeyWalkEnd::Damaged, p};
+}
 
 // Looks up the count key bytes in table; the first entry in table order that
 // agrees with them decides. Full: the entry's key bytes are exactly keys and

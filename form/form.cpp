@@ -71,8 +71,6 @@ void FormReset() {
   FormKeyReader = nullptr;
   FormHeapLeft = kUnlimitedHeap;
   FormExitRoutine = ExitThroughScreen;
-  MouseEventColumn = 0;
-  MouseEventRow = 0;
   KeyTableReset();
   PictureSettingsReset();
 }

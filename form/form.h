@@ -211,8 +211,8 @@ void FormToScreen(const EntryForm& form, int& row, int& column);
 [[noreturn]] void FormFatalError(std::string_view message, std::uint8_t code, EntryForm& form);
 
 // Puts every module-wide setting above, FormExitRoutine, the form key table,
-// KeyCtrlFold, FormLastCommand, the picture settings and the last mouse
-// event back to the values the program starts with (FormKeyReader too: call
+// KeyCtrlFold, FormLastCommand and the picture settings back to the values
+// the program starts with (FormKeyReader too: call
 // FormUnitInit after it). For tests and fuzzers, which run many forms in one
 // process.
 void FormReset();

@@ -25,6 +25,7 @@
 #include "form/field_editor.h"
 #include "form/form.h"
 #include "form/picture.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "screen/headless.h"
 #include "screen/key_words.h"
@@ -69,13 +70,6 @@ int length = 1;
 int first = 0;
 int last = 0;
 bool typable[256];
-
-// Names the failed check, so that a reproducer says which invariant broke.
-void Check(bool ok, int line = __builtin_LINE()) {
-  if (ok) return;
-  std::fprintf(stderr, "field_editor_fuzz: check at line %d failed\n", line);
-  __builtin_trap();
-}
 
 bool Validate(FormField&, std::uint8_t& code, std::string_view& message) {
   if (validateAccepts) return true;

@@ -27,6 +27,7 @@
 #include "form/form.h"
 #include "form/form_run.h"
 #include "form/navigation.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "screen/headless.h"
 #include "screen/key_words.h"
@@ -52,12 +53,7 @@ struct FieldStorage {
 FieldStorage storage[kMaxFields];
 EntryForm form;
 
-[[noreturn]] void Fail() { __builtin_trap(); }
-void Check(bool ok) {
-  if (!ok) Fail();
-}
-
-[[noreturn]] void NoFatalErrors(int) { Fail(); }  // nothing here builds through the module
+[[noreturn]] void NoFatalErrors(int) { FuzzFail(); }  // nothing here builds through the module
 
 void IgnoreMessage(EntryForm&, std::uint8_t, std::string_view) {}
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "form/command_keys.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -51,10 +52,6 @@ struct Entry {
   std::size_t pos;
   std::uint8_t len;
 };
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void CheckInvariants(const std::uint8_t* t, std::size_t size) {
   std::vector<Entry> entries;

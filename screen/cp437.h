@@ -10,6 +10,9 @@
 // Control bytes have their glyphs too (0x01 is U+263A); 0x00 shows as a blank.
 char32_t Cp437Glyph(std::uint8_t ch);
 
+// The bytes whose glyph is a blank: the space, 0x00 and 0xFF.
+constexpr bool Cp437Blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
 // A printable ASCII character that stands for the glyph where the terminal
 // cannot show it (box drawing as + - = |, accented letters as their base).
 char Cp437AsciiStandIn(std::uint8_t ch);

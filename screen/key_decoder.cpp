@@ -195,79 +195,65 @@ Params ParseParams(std::string_view text) {
 // Modifier bits from a CSI modifier parameter (1 + bits; 0 or absent: none).
 int ModBits(int param) { return param <= 1 ? 0 : (param - 1) & ~kLocks; }
 
-// The key of a "CSI n ~" number.
-std::optional<NamedKey> TildeKey(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return KHome;
-    case 2:
-      return KIns;
-    case 3:
-      return KDel;
-    case 4:
-    case 8:
-      return KEnd;
-    case 5:
-      return KPgUp;
-    case 6:
-      return KPgDn;
-    case 11:
-      return KF1;
-    case 12:
-      return KF2;
-    case 13:
-      return KF3;
-    case 14:
-      return KF4;
-    case 15:
-      return KF5;
-    case 17:
-      return KF6;
-    case 18:
-      return KF7;
-    case 19:
-      return KF8;
-    case 20:
-      return KF9;
-    case 21:
-      return KF10;
-    case 23:
-      return KF11;
-    case 24:
-      return KF12;
-    default:
-      return std::nullopt;
-  }
+// A terminal's code for a named key and the key: one line per sequence a
+// terminal sends.
+struct KeyCode {
+  int Code;
+  NamedKey Key;
+};
+
+// The numbers of "CSI n ~" (and rxvt's $ ^ @ forms).
+// clang-format off
+constexpr KeyCode kTildeKeys[] = {
+    {1, KHome},   // also Find on a VT220 keypad
+    {7, KHome},   // rxvt
+    {2, KIns},
+    {3, KDel},
+    {4, KEnd},    // also Select on a VT220 keypad
+    {8, KEnd},    // rxvt
+    {5, KPgUp},
+    {6, KPgDn},
+    {11, KF1},
+    {12, KF2},
+    {13, KF3},
+    {14, KF4},
+    {15, KF5},
+    {17, KF6},
+    {18, KF7},
+    {19, KF8},
+    {20, KF9},
+    {21, KF10},
+    {23, KF11},
+    {24, KF12},
+};
+
+// The letter final bytes of CSI and SS3 sequences.
+constexpr KeyCode kFinalKeys[] = {
+    {'A', KUp},
+    {'B', KDown},
+    {'C', KRight},
+    {'D', KLeft},
+    {'H', KHome},
+    {'F', KEnd},
+    {'P', KF1},
+    {'Q', KF2},
+    {'R', KF3},
+    {'S', KF4},
+};
+// clang-format on
+
+template <std::size_t N>
+std::optional<NamedKey> KeyOfCode(const KeyCode (&table)[N], int code) {
+  for (const KeyCode& entry : table)
+    if (entry.Code == code) return entry.Key;
+  return std::nullopt;
 }
 
+// The key of a "CSI n ~" number.
+std::optional<NamedKey> TildeKey(int n) { return KeyOfCode(kTildeKeys, n); }
+
 // The key of a letter final byte (CSI or SS3), if it names one.
-std::optional<NamedKey> FinalKey(std::uint8_t final) {
-  switch (final) {
-    case 'A':
-      return KUp;
-    case 'B':
-      return KDown;
-    case 'C':
-      return KRight;
-    case 'D':
-      return KLeft;
-    case 'H':
-      return KHome;
-    case 'F':
-      return KEnd;
-    case 'P':
-      return KF1;
-    case 'Q':
-      return KF2;
-    case 'R':
-      return KF3;
-    case 'S':
-      return KF4;
-    default:
-      return std::nullopt;
-  }
-}
+std::optional<NamedKey> FinalKey(std::uint8_t final) { return KeyOfCode(kFinalKeys, final); }
 
 // A key reported by its Unicode code (kitty's CSI code ; mods u, and xterm's
 // modifyOtherKeys CSI 27 ; mods ; code ~), with the modifier bits.

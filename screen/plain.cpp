@@ -6,22 +6,16 @@
 #include "screen/cp437.h"
 #include "screen/exit_status.h"
 
-namespace {
-
-bool BlankChar(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
-
-}  // namespace
-
 std::string PlainScreenText(bool utf8) {
   std::string out;
   for (int row = 1; row <= ScreenRows && row <= kScreenRows; ++row) {
     const std::string_view text = ScreenRowText(row);
     std::size_t end = text.size();
-    while (end > 0 && BlankChar(static_cast<std::uint8_t>(text[end - 1]))) --end;
+    while (end > 0 && Cp437Blank(static_cast<std::uint8_t>(text[end - 1]))) --end;
     if (end == 0) continue;
     for (std::size_t i = 0; i < end; ++i) {
       const auto ch = static_cast<std::uint8_t>(text[i]);
-      if (BlankChar(ch))
+      if (Cp437Blank(ch))
         out.push_back(' ');
       else if (utf8)
         AppendUtf8(out, Cp437Glyph(ch));

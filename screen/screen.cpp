@@ -11,11 +11,19 @@
 
 namespace {
 
+// The start values, written once: the definitions and ScreenReset take them
+// from here.
+constexpr std::uint8_t kStartAttr = 0x07;  // light grey on black
+constexpr std::uint8_t kStartFrame[6] = {0xD5, 0xD4, 0xB8, 0xBE, 0xCD, 0xB3};
+constexpr std::uint8_t kNormalStart = 6;  // the shape CursorShapeNormal sets
+constexpr std::uint8_t kNormalEnd = 7;
+constexpr std::uint8_t kWholeScreen[4] = {0, 0, kScreenColumns, kScreenRows};
+
 ScreenCell grid[kScreenRows][kScreenColumns];
 int cursorColumn = 1;
 int cursorRow = 1;
-std::uint8_t cursorStart = 6;
-std::uint8_t cursorEnd = 7;
+std::uint8_t cursorStart = kNormalStart;
+std::uint8_t cursorEnd = kNormalEnd;
 bool breakPending = false;
 std::uint32_t clearCount = 0;
 ScreenDevice* device = nullptr;
@@ -84,15 +92,17 @@ void ConsoleLineEnd() {
 
 }  // namespace
 
-std::uint8_t CurrentAttribute = 0x07;
+std::uint8_t CurrentAttribute = kStartAttr;
 std::uint8_t ScreenColumns = kScreenColumns;
 std::uint8_t ScreenRows = kScreenRows;
 bool AttributeMapping = true;
 bool BreakCheck = true;
-std::uint8_t FrameCharSet[6] = {0xD5, 0xD4, 0xB8, 0xBE, 0xCD, 0xB3};
+std::uint8_t FrameCharSet[6] = {kStartFrame[0], kStartFrame[1], kStartFrame[2],
+                                kStartFrame[3], kStartFrame[4], kStartFrame[5]};
 bool MousePresent = false;
 bool MousePointerVisible = false;
-std::uint8_t MouseWindowBounds[4] = {0, 0, kScreenColumns, kScreenRows};
+std::uint8_t MouseWindowBounds[4] = {kWholeScreen[0], kWholeScreen[1], kWholeScreen[2],
+                                     kWholeScreen[3]};
 int MouseEventColumn = 0;
 int MouseEventRow = 0;
 std::uint8_t KeyboardStatus = 0;
@@ -147,7 +157,7 @@ void SetCursorShape(std::uint8_t start, std::uint8_t end) {
 
 // The shapes of a colour text mode with its usual 8x16 font (start and end
 // scan lines of an 8-line cell, as the BIOS counts them there).
-void CursorShapeNormal() { SetCursorShape(6, 7); }
+void CursorShapeNormal() { SetCursorShape(kNormalStart, kNormalEnd); }
 void CursorShapeFat() { SetCursorShape(5, 7); }
 void CursorShapeBlock() { SetCursorShape(0, 7); }
 
@@ -365,23 +375,19 @@ ScreenSnapshot ScreenTakeSnapshot() {
 }
 
 void ScreenReset() {
-  CurrentAttribute = 0x07;
+  CurrentAttribute = kStartAttr;
   ScreenColumns = kScreenColumns;
   ScreenRows = kScreenRows;
   AttributeMapping = true;
   BreakCheck = true;
-  const std::uint8_t frame[6] = {0xD5, 0xD4, 0xB8, 0xBE, 0xCD, 0xB3};
-  std::copy_n(frame, 6, FrameCharSet);
+  std::copy_n(kStartFrame, 6, FrameCharSet);
   MousePresent = device != nullptr && device->HasMouse();
   MousePointerVisible = false;
-  MouseWindowBounds[0] = 0;
-  MouseWindowBounds[1] = 0;
-  MouseWindowBounds[2] = kScreenColumns;
-  MouseWindowBounds[3] = kScreenRows;
+  std::copy_n(kWholeScreen, 4, MouseWindowBounds);
   KeyboardStatus = 0;
   ClearWindow();
-  cursorStart = 6;
-  cursorEnd = 7;
+  cursorStart = kNormalStart;
+  cursorEnd = kNormalEnd;
   breakPending = false;
   pointerColumn = 1;
   pointerRow = 1;

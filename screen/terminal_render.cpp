@@ -11,10 +11,8 @@ namespace {
 // ANSI's (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr int kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-bool BlankChar(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
-
 // A cell that shows something: a glyph, or a background colour.
-bool ContentCell(const ScreenCell& cell) { return !BlankChar(cell.Ch) || (cell.Attr & 0x70) != 0; }
+bool ContentCell(const ScreenCell& cell) { return !Cp437Blank(cell.Ch) || (cell.Attr & 0x70) != 0; }
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
@@ -316,7 +314,7 @@ bool FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
       ScreenCell& shown = shown_[r - 1][c - 1];
       if (valid_[r - 1][c - 1] && shown.Ch == cell.Ch &&
           (shown.Attr == cell.Attr ||
-           (BlankChar(cell.Ch) && ((shown.Attr ^ cell.Attr) & 0xF0) == 0 &&
+           (Cp437Blank(cell.Ch) && ((shown.Attr ^ cell.Attr) & 0xF0) == 0 &&
             AttributeSgr(shown.Attr, caps_) == AttributeSgr(cell.Attr, caps_))))
         continue;
       MoveTo(out, r, c);

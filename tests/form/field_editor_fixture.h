@@ -65,11 +65,13 @@ class EditorTest : public FormModuleTest {
   void TearDown() override { ResetModule(); }
 
   // Also between the cases of a table: the form module, and the screen's
-  // BreakCheck and keyboard status, which the editor changes.
+  // BreakCheck, keyboard status and mouse event, which the editor reads and
+  // changes.
   static void ResetModule() {
     ResetFormModule();
     BreakCheck = true;
     KeyboardStatus = 0;
+    MouseEventColumn = MouseEventRow = 0;
   }
 
   // Adds a field at (kRow, kColumn) with the given options over variable and

@@ -392,7 +392,6 @@ TEST_F(FormBuildTest, ResetPutsTheModuleBackAsTheProgramStarts) {
   PictureCurrency = "EUR";
   PictureDecimalChar = ',';
   PictureUserSets[2].reset();
-  MouseEventColumn = 7;
 
   FormReset();
   EXPECT_EQ(FormDefaultOptions, 0x0268);
@@ -407,7 +406,6 @@ TEST_F(FormBuildTest, ResetPutsTheModuleBackAsTheProgramStarts) {
   EXPECT_EQ(PictureCurrency.View(), "$");
   EXPECT_EQ(PictureDecimalChar, '.');
   EXPECT_TRUE(PictureUserSets[2].all());
-  EXPECT_EQ(MouseEventColumn, 0);
 }
 
 // ---- StringFieldConvert -------------------------------------------------------------
