@@ -47,38 +47,42 @@ KeyTable DefaultKeyTable() { return kDefault; }
 bool ListKeyTable(const KeyTable& table, KeyTableListing& listing, std::string& why) {
   listing = {};
   const KeyTable running = AsInstallerRuns(table);
-  std::size_t p = 0;
-  while (p < table.size() && table[p] != 0) {
-    const std::size_t len = table[p];
-    if (len < 2 || p + len >= table.size()) {
-      why = "damaged key table: the entry at offset " + std::to_string(p) +
-            (len < 2 ? " has no keys" : " runs past the end of the table");
+  const auto at = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
+  // Stops at an entry without keys, which KeyCommandAdd never writes.
+  const KeyWalk walk =
+      KeyTableWalk(table.data(), table.size(), [&](std::size_t p, std::size_t len) {
+        if (len < 2) return true;
+        const std::uint8_t* keys = table.data() + p + 1;
+        const std::uint8_t command = table[p + len];
+        if (!Unbound(keys, len - 1, command)) {
+          KeyBinding b;
+          b.Offset = static_cast<std::uint16_t>(p);
+          b.Keys.assign(keys, keys + len - 1);
+          b.Command = command;
+          b.InstallerUnbinds = !std::equal(table.begin() + at(p), table.begin() + at(p + len + 1),
+                                           running.begin() + at(p));
+          listing.Bindings.push_back(std::move(b));
+        }
+        return false;
+      });
+  const std::string entry = "damaged key table: the entry at offset " + std::to_string(walk.Pos);
+  switch (walk.End) {
+    case KeyWalkEnd::Chosen:
+      why = entry + " has no keys";
       return false;
-    }
-    const std::uint8_t* keys = table.data() + p + 1;
-    const std::uint8_t command = table[p + len];
-    if (!Unbound(keys, len - 1, command)) {
-      KeyBinding b;
-      b.Offset = static_cast<std::uint16_t>(p);
-      b.Keys.assign(keys, keys + len - 1);
-      b.Command = command;
-      b.InstallerUnbinds = !std::equal(table.begin() + static_cast<std::ptrdiff_t>(p),
-                                       table.begin() + static_cast<std::ptrdiff_t>(p + len + 1),
-                                       running.begin() + static_cast<std::ptrdiff_t>(p));
-      listing.Bindings.push_back(std::move(b));
-    }
-    p += len + 1;
+    case KeyWalkEnd::Damaged:
+      why = walk.Pos < table.size() ? entry + " runs past the end of the table"
+                                    : "damaged key table: no end marker";
+      return false;
+    case KeyWalkEnd::EndMarker:
+      break;
   }
-  if (p >= table.size()) {
-    why = "damaged key table: no end marker";
-    return false;
-  }
-  if (std::any_of(table.begin() + static_cast<std::ptrdiff_t>(p), table.end(),
+  if (std::any_of(table.begin() + at(walk.Pos), table.end(),
                   [](std::uint8_t b) { return b != 0; })) {
-    why = "damaged key table: bytes after the end marker at offset " + std::to_string(p);
+    why = "damaged key table: bytes after the end marker at offset " + std::to_string(walk.Pos);
     return false;
   }
-  listing.Free = static_cast<std::uint16_t>(table.size() - p);
+  listing.Free = static_cast<std::uint16_t>(table.size() - walk.Pos);
   return true;
 }
 
