@@ -189,6 +189,40 @@ TEST(ScriptForm, AFramedWindowWithItsTitle) {
   EXPECT_EQ(f.Out(), "{\"user\": \"root\"}\n");
 }
 
+// The ways out besides accept and Escape. With the end "leave", moving past
+// the last field accepts (after the required check) and moving before the
+// first stays; a click on an exit-field field (or Enter in it) ends at once
+// with status 4 and the values, required or not.
+TEST(ScriptForm, LeavingPastTheEndsAndThroughAnExitField) {
+  const std::string form = R"({"end": "leave", "fields": [
+    {"name": "name", "prompt": "Name:", "row": 2, "column": 8, "width": 10,
+     "options": ["required", "trim-blanks", "exit-at-end", "exit-at-start"]},
+    {"name": "ok", "row": 4, "column": 8, "picture": "XX", "value": "OK", "options": ["exit-field"]}]})";
+  {
+    FormInTmux f(form);
+    ASSERT_TRUE(f.Shows("Name:"));
+    f.Keys({"BTab"});  // before the first field: nowhere to go
+    EXPECT_EQ(f.tmux->CursorRow(), 2);
+    f.Text("ada");
+    f.Keys({"Down"});
+    EXPECT_EQ(f.tmux->CursorRow(), 4);
+    f.Keys({"Down"});  // past the last field: accepted
+    ASSERT_TRUE(f.Ended());
+    EXPECT_EQ(f.Status(), 0);
+    EXPECT_EQ(f.Out(), "{\"name\": \"ada\", \"ok\": \"OK\"}\n");
+  }
+  {
+    FormInTmux f(form);
+    ASSERT_TRUE(f.Shows("Name:"));
+    f.Keys({"Down"});  // the required name may not be left blank
+    EXPECT_EQ(f.tmux->CursorRow(), 2);
+    f.Text("\x1b[<0;9;4M\x1b[<0;9;4m");  // a click on the exit field ends the form
+    ASSERT_TRUE(f.Ended());
+    EXPECT_EQ(f.Status(), 4);
+    EXPECT_EQ(f.Out(), "{\"name\": \"\", \"ok\": \"OK\"}\n");
+  }
+}
+
 // The idiom the program is for: the form on the terminal, the values in a
 // variable of the script.
 TEST(ScriptForm, DrawsOnTheTerminalWhileStandardOutputIsAPipe) {
