@@ -6,21 +6,18 @@
 // Input: the description's text; an odd length asks for shell names too.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "form/form.h"
 #include "form/picture.h"
+#include "fuzz/fuzz_check.h"
 #include "scriptform/script_form.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-[[noreturn]] void FatalIsAFault(int) { std::abort(); }
+// A fatal form-building error reached from a checked description.
+[[noreturn]] void FatalIsAFault(int) { FuzzFail(); }
 
 }  // namespace
 
