@@ -14,7 +14,7 @@ TEST(ScriptFormManual, NamesEveryOption) {
   int status = -1;
   const std::string page =
       RunCapture("LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l " VELDOX_SOURCE_DIR
-                 "/man/veldox-form.1 2>/dev/null | col -bx",
+                 "/man/veldox-form.1 2>/dev/null",
                  &status);
   ASSERT_EQ(status, 0) << page;
   // Each option heads its own paragraph: at the left margin of the section's
