@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     ScreenExit(ExitOutputError);
   }
   if (lost > 0)
-    CliReport("--shell", std::to_string(lost) +
-                             " characters of the values have no character in the locale's "
-                             "encoding and are written as '?'; --json writes them whole");
+    CliReport("--shell", "values written with " + std::to_string(lost) +
+                             " '?' for characters the locale's encoding lacks; --json writes "
+                             "them whole");
   ScreenExit(command == CmdExitField ? ExitByExitField : ExitDone);
 }

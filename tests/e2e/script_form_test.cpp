@@ -292,6 +292,37 @@ TEST(ScriptForm, ShellOutputIsSafeForEval) {
   EXPECT_EQ(FolderEntries(f.dir.Path()), (std::vector<std::string>{"f.json", "out", "status"}));
 }
 
+// In a Latin-1 locale --shell writes Latin-1: what it has as its own bytes,
+// the rest as '?' with a warning (JSON stays whole, in UTF-8).
+TEST(ScriptForm, ShellOutputInTheLocalesEncoding) {
+  TempDir dir;
+  const std::string locales = dir.File("locales");
+  const std::string charmap = RunCapture(
+      "mkdir -p " + ShellQuote(locales) + " && localedef -i en_US -f ISO-8859-1 " +
+      ShellQuote(locales + "/en_US.ISO-8859-1") + " 2>/dev/null; LOCPATH=" + ShellQuote(locales) +
+      " LC_ALL=en_US.ISO-8859-1 locale charmap");
+  ASSERT_EQ(charmap, "ISO-8859-1\n") << "no Latin-1 locale could be made";
+  WriteText(
+      dir.File("f.json"),
+      R"({"fields": [{"name": "v", "row": 2, "column": 5, "width": 10, "value": "Größe ╬"}]})");
+  const std::string script = ProgramCommandLine("veldox-form", {"--shell", dir.File("f.json")}) +
+                             " </dev/null >" + ShellQuote(dir.File("out")) + " 2>" +
+                             ShellQuote(dir.File("err"));
+  TmuxOptions o;
+  o.Env = {"LOCPATH=" + locales, "LC_ALL=en_US.ISO-8859-1"};
+  TmuxSession tmux({"sh", "-c", script}, o);
+  ASSERT_TRUE(tmux.WaitForText("Gr", InstallerTimeout(kWait)));
+  tmux.SendKeys({"C-j"});
+  ASSERT_TRUE(tmux.WaitExit(InstallerTimeout(kWait)));
+  EXPECT_EQ(tmux.ExitStatus(), 0);
+  EXPECT_EQ(ReadText(dir.File("out")),
+            "v='Gr\xF6\xDF"
+            "e ?'\n");
+  EXPECT_EQ(ReadText(dir.File("err")),
+            "veldox-form: --shell: values written with 1 '?' for characters the locale's "
+            "encoding lacks; --json writes them whole\n");
+}
+
 // Here the program is the pane's own process, its output the terminal.
 TEST(ScriptForm, ASignalEndsWith128PlusItsNumberAndWritesNothing) {
   TempDir dir;
