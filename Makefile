@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 SAMPLE     := $(BUILD)/sample/veldox.exe
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build build-all test run install sanitize fuzz fuzz-smoke memcheck bench format clean
+.PHONY: all deps build build-all test run install sanitize fuzz fuzz-smoke memcheck bench tidy format clean
 
 all: build
 
@@ -93,8 +93,15 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	tools/bench-run.sh build-bench
 
+# make tidy [FILES="a.cpp b.h"]: clang-tidy (.clang-tidy) on the whole tree, or
+# on the files given; any finding fails. Only configures: nothing is built.
+tidy:
+	@tools/install-deps.sh build test bench tidy
+	cmake -S . -B build-tidy -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVELDOX_BENCH=ON >/dev/null
+	JOBS=$(JOBS) tools/tidy-run.sh build-tidy $(FILES)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-bench
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-tidy

@@ -21,16 +21,16 @@ int close(int fd);
 
 namespace {
 
-unsigned long count = 0;
+unsigned long allocations = 0;
 
-void Count() { __atomic_fetch_add(&count, 1, __ATOMIC_RELAXED); }
+void Count() { __atomic_fetch_add(&allocations, 1, __ATOMIC_RELAXED); }
 
 __attribute__((destructor)) void WriteCount() {
   const char* path = getenv("VELDOX_ALLOC_COUNT_FILE");
   if (path == nullptr) return;
   char text[24];
   int at = sizeof text;
-  unsigned long n = __atomic_load_n(&count, __ATOMIC_RELAXED);
+  unsigned long n = __atomic_load_n(&allocations, __ATOMIC_RELAXED);
   text[--at] = '\n';
   do {
     text[--at] = static_cast<char>('0' + n % 10);

@@ -20,8 +20,6 @@
 #include <fstream>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace {
 
 // The environment of the parent with LC_ALL set to locale (and TERM, when

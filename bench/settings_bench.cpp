@@ -27,8 +27,6 @@
 #include "bench_process.h"
 #include "bench_report.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kTargets = 1000;
@@ -110,7 +108,7 @@ std::string Slots(const std::string& list, const std::string& temp) {
 
 // The shell loop a user would write around dd: one dd per target.
 std::string DdScript(bool commit) {
-  const std::string path = kDataDir + (commit ? "/dd.sh" : "/dd-nosync.sh");
+  std::string path = kDataDir + (commit ? "/dd.sh" : "/dd-nosync.sh");
   std::ofstream s(path);
   s << "slots=$1; shift\nfor t in \"$@\"; do\n  dd if=\"$slots\" of=\"$t\" bs=160 seek="
     << kBlockAt + 6 << " oflag=seek_bytes conv=notrunc" << (commit ? ",fsync" : "")
@@ -120,7 +118,7 @@ std::string DdScript(bool commit) {
 
 // The short Python script: find the tag from the end, write the bytes.
 std::string PythonScript() {
-  const std::string path = kDataDir + "/set.py";
+  std::string path = kDataDir + "/set.py";
   std::ofstream s(path);
   s << "import os, sys\n"
        "slots = open(sys.argv[1], 'rb').read()\n"

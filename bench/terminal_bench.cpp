@@ -756,10 +756,13 @@ void WriteSessionSection(const BenchResults& r, std::ostream& out) {
          "| key | keys | veldox-install | true minimum | dialog | whiptail |\n"
          "|---|---:|---:|---:|---:|---:|\n";
   for (const auto& [name, sum] : kinds) {
-    const double n = sum.count;
-    out << "| " << name << " | " << sum.count << " | " << Fixed(sum.ours / n, 2) << " | "
-        << Fixed(sum.needed / n, 2) << " | " << Fixed(sum.dialog / n, 2) << " | "
-        << Fixed(sum.whiptail / n, 2) << " |\n";
+    const int count = sum.count;
+    const auto perKey = [count](std::size_t bytes) {
+      return Fixed(static_cast<double>(bytes) / count, 2);
+    };
+    out << "| " << name << " | " << sum.count << " | " << perKey(sum.ours) << " | "
+        << perKey(sum.needed) << " | " << perKey(sum.dialog) << " | " << perKey(sum.whiptail)
+        << " |\n";
   }
   out << "\nThe first keys and what veldox-install sent for them (`\\e` is ESC):\n\n"
          "| key | sent | true minimum |\n|---|---|---:|\n";

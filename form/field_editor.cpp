@@ -429,7 +429,7 @@ void FieldEditor::DeleteToSegmentStart() {
   if (N <= 1 || cursor == s) return;
   const int segmentEnd = SegmentEnd();
   const int k = cursor - s;
-  std::memmove(&At(s), &At(cursor), static_cast<std::size_t>(segmentEnd - cursor + 1));
+  std::memmove(&At(s), &At(cursor), static_cast<std::size_t>(segmentEnd - cursor) + 1);
   for (int p = segmentEnd - k + 1; p <= segmentEnd; ++p) At(p) = kBlank;
   cursor = s;
   FindTextEnd();

@@ -639,7 +639,8 @@ void KeyDecoder::DcsString(std::uint8_t byte, KeyEvents& keys) {
   // Only DECRQSS answers are asked for: anything else after ESC P was typed,
   // Alt-P and what followed it.
   const std::size_t at = params_.size();
-  if (at < 3 && !(at == 0 ? byte == '0' || byte == '1' : byte == "?$r"[at])) {
+  if (at < 3 &&
+      !(at == 0 ? byte == '0' || byte == '1' : byte == static_cast<std::uint8_t>("?$r"[at]))) {
     state_ = State::Ground;
     const std::string held = params_;
     Emit(kAltP, keys);

@@ -147,7 +147,7 @@ FormField FieldTemplate(const FieldSpec& f, std::size_t index, ShortString<255>&
   t.HelpIndex = static_cast<std::uint16_t>(index);
   t.Convert = StringFieldConvert;
   t.Variable = variable.Ref().Raw();
-  t.VariableCapacity = static_cast<std::uint8_t>(variable.Capacity());
+  t.VariableCapacity = variable.Ref().Capacity();
   return t;
 }
 
@@ -159,7 +159,7 @@ ShortString<255> LoadedText(const FormField& completed, std::string_view value) 
   FormField scratch = completed;
   scratch.Buffer = &buffer.Len;
   scratch.Variable = &variable.Len;
-  scratch.VariableCapacity = static_cast<std::uint8_t>(variable.Capacity());
+  scratch.VariableCapacity = variable.Ref().Capacity();
   StringFieldConvert(scratch, false);
   return buffer;
 }

@@ -10,6 +10,7 @@
 #   memcheck  valgrind
 #   fuzz      clang and its libFuzzer runtime
 #   bench     Google Benchmark and the programs the figures are set beside
+#   tidy      clang-tidy (make tidy)
 # A new dependency goes into the group of the first target that needs it.
 set -u
 
@@ -49,14 +50,18 @@ deps_bench=(
   "cmd:python3:python3"
 )
 
+deps_tidy=(
+  "cmd:run-clang-tidy:clang-tidy"
+)
+
 groups=()
 for arg in "$@"; do
   case "$arg" in
     --fuzz) groups+=(fuzz) ;;  # the older spellings
     --bench) groups+=(bench) ;;
-    build | test | memcheck | fuzz | bench) groups+=("$arg") ;;
+    build | test | memcheck | fuzz | bench | tidy) groups+=("$arg") ;;
     *)
-      echo "install-deps: no such group: $arg (build, test, memcheck, fuzz, bench)" >&2
+      echo "install-deps: no such group: $arg (build, test, memcheck, fuzz, bench, tidy)" >&2
       exit 2
       ;;
   esac

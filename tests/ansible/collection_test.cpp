@@ -147,7 +147,7 @@ class AnsibleCollection : public ::testing::Test {
                      const std::vector<std::string>& options = {}) {
     const std::string folder = dir_.File("hosts/" + host);
     mkdir(folder.c_str(), 0755);
-    const std::string path = folder + "/" + name;
+    std::string path = folder + "/" + name;
     MakeSampleTarget(path, options);
     SetFileMtime(path, kOldDate);
     return path;
@@ -378,7 +378,7 @@ TEST_F(AnsibleCollection, RefusedOptionsFailEveryHostWithNothingWritten) {
   struct Case {
     json Settings;
     std::string Says;  // a piece of the task's message
-    std::string Executable = "";
+    std::string Executable{};
   };
   // Each case also sets a good value first, which must not be written either.
   const std::vector<Case> cases = {

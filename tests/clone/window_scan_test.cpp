@@ -53,11 +53,11 @@ TEST(CloneScan, EveryScanIsTheReferenceOnWindowsOfNearMisses) {
       for (int round = 0; round < 40; ++round) {
         std::vector<std::uint8_t> w(count);
         for (std::uint8_t& b : w) {
-          const unsigned pick = random() % 8;
+          const auto pick = static_cast<unsigned>(random() % 8);
           b = pick < 2   ? tag.front()
               : pick < 4 ? tag.back()
               : pick < 6 ? tag[random() % length]
-                         : 'a' + random() % 26;
+                         : static_cast<std::uint8_t>('a' + random() % 26);
         }
         // Now and then a whole tag, or all but one byte of it, somewhere.
         for (int put = static_cast<int>(random() % 3); put > 0 && count >= length; --put) {

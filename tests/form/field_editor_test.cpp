@@ -723,12 +723,12 @@ TEST_F(EditorTest, NavigationSetOfAReadOnlyForm) {
   const Keys notCommands = Text("x") + Keys{KeyCtrlP, KeyBackspace, KeyDel,      KeyCtrlT,
                                             KeyCtrlY, KeyCtrlEnd,   KeyCtrlHome, KeyCtrlR} +
                            Text(" +-");
-  struct Case {
+  struct ReadOnlyCase {
     const char* name;
     Keys keys;
     int cursor;
   };
-  const Case cases[] = {
+  const ReadOnlyCase cases[] = {
       {"end", {KeyEnd}, 8},
       {"word right", {KeyCtrlRight}, 5},
       {"word left", {KeyEnd, KeyCtrlLeft}, 5},
@@ -737,7 +737,7 @@ TEST_F(EditorTest, NavigationSetOfAReadOnlyForm) {
       // Ctrl-P is no command here, so Ctrl-A after it moves a word left.
       {"literal is not read", {KeyEnd, KeyCtrlP, KeyCtrlA}, 5},
   };
-  for (const Case& c : cases) {
+  for (const ReadOnlyCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetModule();
     FormInit(form);
@@ -915,13 +915,13 @@ struct Seen {
 
 TEST_F(EditorTest, CursorShapeAndInsertBitFollowTheMode) {
   const std::uint16_t normal = 0x0607, fat = 0x0507, block = 0x0007;
-  struct Case {
+  struct ModeCase {
     const char* name;
     std::uint8_t insertMode;
     bool modeCursor;
     std::vector<std::pair<std::uint16_t, std::uint8_t>> reads;
   };
-  const Case cases[] = {
+  const ModeCase cases[] = {
       {"overtype", 0, true, {{normal, 0}, {block, 0}, {normal, 0}, {fat, KbInsertActive}}},
       {"insert",
        1,
@@ -932,7 +932,7 @@ TEST_F(EditorTest, CursorShapeAndInsertBitFollowTheMode) {
        false,
        {{0x0209, KbInsertActive}, {block, KbInsertActive}, {fat, KbInsertActive}, {fat, 0}}},
   };
-  for (const Case& c : cases) {
+  for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetModule();
     FormInit(form);

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{
             "BlockCutShort", {"veldox.exe"}, 4000, 4645, 645, "Clone error during loading", 1},
         PlainCase{"EmptyFile", {"veldox.exe"}, -1, 0, 0, "Clone error during initialization", 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(DriverPlain, HelpAndVersionNeedNoTarget) {
   TempDir dir;

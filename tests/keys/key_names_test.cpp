@@ -199,7 +199,7 @@ TEST(KeyNames, TheVocabularysNames) {
       continue;
     }
     ASSERT_TRUE(parsed) << k.Name << ": " << why;
-    const std::uint8_t low = k.Word & 0xFF;
+    const auto low = static_cast<std::uint8_t>(k.Word & 0xFF);
     const Bytes bytes = low ? Bytes{low} : Bytes{0, static_cast<std::uint8_t>(k.Word >> 8)};
     EXPECT_EQ(BytesOf(*parsed), bytes) << k.Name;
   }

@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Ending{"Accept", true, {"x", "Tab", "y", "C-j"}, "", true},
                       Ending{"Abandon", true, {"z", "Escape"}, "Nothing written to", false},
                       Ending{"NoBlock", false, {}, "Clone error during initialization", false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // The tracer itself sees what it is there to see; else an empty log proves nothing.
 TEST(ProcessTracer, RecordsAProgramThatStartsAnother) {

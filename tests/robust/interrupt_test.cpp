@@ -209,6 +209,8 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
     t.WaitStable();
   }
   ASSERT_NE(PaneTermios(t), termiosBefore) << "the form runs with the terminal in raw mode";
+  EXPECT_NE(PaneModes(t).find("alternate=0"), std::string::npos)
+      << "the form is drawn on the normal screen";
   // Button reports in the SGR encoding (any, button, standard, all, SGR,
   // UTF-8): on while the form runs, so that their restore below is checked.
   ASSERT_NE(PaneModes(t).find("mouse=101010"), std::string::npos) << PaneModes(t);
@@ -227,6 +229,12 @@ TEST_P(InterruptedRun, LeavesTheTerminalAsFoundWritesNothingAndReportsTheSignal)
   ASSERT_TRUE(t.WaitExit(InstallerTimeout(10s))) << "the program did not end on the signal";
   EXPECT_EQ(t.ExitStatus(), 128 + signo);
   ASSERT_TRUE(t.WaitForText("PROMPT$")) << robust::Screen(t);
+  // The form's last screen stays readable above the prompt (the notice, when
+  // it covered the form, as it may while drawing through a resize).
+  if (!GetParam().TooSmall && !GetParam().MidOutput) {
+    EXPECT_NE(robust::Screen(t).find("Temporary path to extract files:"), std::string::npos)
+        << robust::Screen(t);
+  }
 
   EXPECT_EQ(PaneTermios(t), termiosBefore) << "line discipline not restored";
   EXPECT_EQ(PaneModes(t), modesBefore);
@@ -273,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Interrupt{"SIGTERM_TooSmall", SIGTERM, true},
                       Interrupt{"SIGTERM_AfterStop", SIGTERM, false, true},
                       Interrupt{"SIGTERM_MidOutput", SIGTERM, false, false, true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 bool Gone(pid_t pid) {
   const char state = ProcessState(pid);

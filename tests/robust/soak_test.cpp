@@ -50,7 +50,7 @@ const std::vector<std::string> kBoundKeys = {
     "\t", "\x1b[Z", "\r", "\x7f", "\x08", "\x1b[127;5u",       // Tab, Shift-Tab, Enter, Backspaces
     "\x01", "\x04", "\x05", "\x06", "\x07", "\x12", "\x13",      // Ctrl-A D E F G R S
     "\x14", "\x18", "\x19",                                  // Ctrl-T X Y
-    " ", "-", "+", "\x1bx", "\x1b" "5", std::string(1, '\0'),  // Alt-X, Alt-5, Ctrl-@
+    " ", "-", "+", "\x1bx", "\x1b\x35", std::string(1, '\0'),  // Alt-X, Alt-5, Ctrl-@
 };
 // clang-format on
 
@@ -132,7 +132,7 @@ class Generator {
   Bytes Prefixed() {
     static const std::string kAfterCtrlK = "abcefghijklmnoprstuvwxyzABCXYZ\x01\x05\x13";
     static const std::string kAfterCtrlQ = "\x03\x04\x0c\x12\x13\x19sdylrcx";
-    static const std::string kAfterCtrlP("\x01\x04\x09\x0d\x7f\x00 aZ", 10);
+    static const std::string kAfterCtrlP("\x01\x04\x09\x0d\x7f\x00 aZ\x00", 10);
     switch (Pick(0, 2)) {
       case 0:
         return Bytes{0x0B, static_cast<unsigned char>(

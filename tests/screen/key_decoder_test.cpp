@@ -551,10 +551,11 @@ TEST(KeyDecoder, TellsWhenItHoldsTheStartOfAReport) {
 }
 
 TEST(KeyWordKnown, AcceptsKeysAndRefusesWhatNoKeyboardSends) {
-  for (std::uint16_t w :
-       {0x1C0D, 0x011B, 0x0000, 0x4800, 0x7300, 0x2D00, 0x1E61, 0x0082, 0x0E7F, 0xEF00})
+  for (std::uint16_t w : std::initializer_list<std::uint16_t>{
+           0x1C0D, 0x011B, 0x0000, 0x4800, 0x7300, 0x2D00, 0x1E61, 0x0082, 0x0E7F, 0xEF00})
     EXPECT_TRUE(KeyWordKnown(w)) << std::hex << w;
-  for (std::uint16_t w : {0x0020, 0xEC00, 0xFFFF, 0x1E62, 0x0061, 0x0001})
+  for (std::uint16_t w :
+       std::initializer_list<std::uint16_t>{0x0020, 0xEC00, 0xFFFF, 0x1E62, 0x0061, 0x0001})
     EXPECT_FALSE(KeyWordKnown(w)) << std::hex << w;
 }
 

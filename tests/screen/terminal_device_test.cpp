@@ -89,7 +89,8 @@ TEST_F(Pty, RawModeKeyReportsKeysAndAFullRestoreOnClose) {
 
   // Keys that a cooked terminal would take for itself arrive as characters.
   Type("\x03\x13\x11\x1a\x19\x16\x0f");
-  for (std::uint16_t expect : {0x2E03, 0x1F13, 0x1011, 0x2C1A, 0x1519, 0x2F16, 0x180F})
+  for (std::uint16_t expect :
+       std::initializer_list<std::uint16_t>{0x2E03, 0x1F13, 0x1011, 0x2C1A, 0x1519, 0x2F16, 0x180F})
     EXPECT_EQ(device->ReadKey(), expect);
   Type("\x1b[A");
   EXPECT_EQ(device->ReadKey(), 0x4800);
@@ -204,7 +205,7 @@ TEST_F(Pty, TheStartUpQuestionsChooseTheKeyReportsAndTheCursorGivenBack) {
     ASSERT_NE(styleAt, std::string::npos);
     EXPECT_TRUE(kittyAt < daAt && styleAt < daAt) << "the device attributes come last";
     EXPECT_EQ(asked.find("\x1b[>"), std::string::npos) << "key reports only after the answers";
-    for (std::uint16_t expect : {0x1E61, 0x3062, 0x2E63})
+    for (std::uint16_t expect : std::initializer_list<std::uint16_t>{0x1E61, 0x3062, 0x2E63})
       EXPECT_EQ(device->ReadKey(), expect) << "typed keys in order, no answer among them";
     const std::string setup = Drain();
     EXPECT_NE(setup.find("\x1b[>1u"), std::string::npos);

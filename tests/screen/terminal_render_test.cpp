@@ -336,7 +336,8 @@ TEST_F(Renderer, EveryFrameBringsTheTerminalToTheScreen) {
       ScreenWrite(text, r, 1 + static_cast<int>(random() % 80), attrs[random() % 6]);
     }
     if (random() % 50 == 0) ClearWindow();
-    CursorTo(1 + static_cast<int>(random() % 80), random() % 4 == 0 ? 1 + random() % 25 : row);
+    CursorTo(1 + static_cast<int>(random() % 80),
+             random() % 4 == 0 ? 1 + static_cast<int>(random() % 25) : row);
     if (random() % 30 == 0) SetCursorShape(0x20, 0);
     if (random() % 30 == 0) CursorShapeNormal();
     terminal.Play(Frame());

@@ -2,6 +2,7 @@
 // its statuses, and the bytes and dates of the targets afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -44,7 +45,7 @@ void PutSlot(const std::string& path, std::string_view name, const std::string& 
       reinterpret_cast<const char*>(&(probe.*(m->Member))) - reinterpret_cast<const char*>(&probe));
   std::uint8_t* slot = bytes.data() + kBlockAt + offset;
   slot[0] = static_cast<std::uint8_t>(value.size());
-  std::memcpy(slot + 1, value.data(), value.size());
+  std::copy(value.begin(), value.end(), slot + 1);
   if (fillTail >= 0) std::memset(slot + 1 + value.size(), fillTail, 79 - value.size());
   WriteBytes(path, bytes);
   SetFileMtime(path, kOldMtime);

@@ -42,7 +42,7 @@ ChildResult RunInChild(const std::function<int()>& body, std::chrono::millisecon
 
 std::string CopyForNobody(const std::string& file, const std::string& folder, std::string* why) {
   namespace fs = std::filesystem;
-  const std::string copy = folder + "/" + fs::path(file).filename().string();
+  std::string copy = folder + "/" + fs::path(file).filename().string();
   std::error_code ec;
   fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
   if (!ec)

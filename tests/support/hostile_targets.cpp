@@ -92,7 +92,7 @@ const std::vector<HostileTarget>& HostileTargets() {
          sockaddr_un addr{};
          addr.sun_family = AF_UNIX;
          std::strncpy(addr.sun_path, d.File("sock.exe").c_str(), sizeof addr.sun_path - 1);
-         bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+         EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
          close(s);
          return d.File("sock.exe");
        },

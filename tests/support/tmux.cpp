@@ -108,7 +108,7 @@ std::string RunCapture(const std::string& command, int* status) {
   return out;
 }
 
-TmuxSession::TmuxSession(const std::vector<std::string>& argv, TmuxOptions options)
+TmuxSession::TmuxSession(const std::vector<std::string>& argv, const TmuxOptions& options)
     : socket_(TempPath("veldox-tmux")) {
   std::string conf = socket_ + ".conf";
   {
@@ -240,7 +240,7 @@ int TmuxSession::CursorRow() {
 
 bool TmuxSession::Dead() {
   if (!ReadFile(socket_ + ".status").empty()) return true;
-  return Tmux({"display", "-p", "-t", target_, "#{pane_dead}"}).rfind("1", 0) == 0;
+  return Tmux({"display", "-p", "-t", target_, "#{pane_dead}"}).rfind('1', 0) == 0;
 }
 
 int TmuxSession::ExitStatus() {

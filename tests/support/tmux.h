@@ -35,7 +35,7 @@ struct TmuxOptions {
 class TmuxSession {
  public:
   // argv[0] is the program; the arguments are quoted for the shell tmux uses.
-  explicit TmuxSession(const std::vector<std::string>& argv, TmuxOptions options = {});
+  explicit TmuxSession(const std::vector<std::string>& argv, const TmuxOptions& options = {});
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;

@@ -296,28 +296,7 @@ TEST(Exit, InATooSmallWindowTheRowsAreCutAtItsEdgeAndTheMessageIsLast) {
   EXPECT_EQ(Screen(t).find("This screen needs"), std::string::npos) << "the notice is gone";
 }
 
-TEST(Exit, EverySignalThatEndsTheProgramLeavesAUsableTerminal) {
-  for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(strsignal(signo));
-    Target target;
-    RunSetup run;
-    run.ThroughShell = true;
-    TmuxSession t(InstallerCommand({"veldox.exe"}), Options(target, run));
-    WaitForForm(t);
-    EXPECT_EQ(t.Tmux({"display", "-p", "-t", "t", "#{alternate_on}"}), "0\n")
-        << "the normal screen";
-    t.Signal(signo);
-    ASSERT_TRUE(t.WaitForText("PROMPT$", kStart)) << Screen(t);
-    EXPECT_EQ(t.ExitStatus(), 128 + signo);
-    EXPECT_NE(Screen(t).find("Temporary path to extract files:"), std::string::npos) << Screen(t);
-    EXPECT_EQ(t.Tmux({"display", "-p", "-t", "t", "#{cursor_flag}"}), "1\n");
-    const std::string tty = t.Tmux({"display", "-p", "-t", "t", "#{pane_tty}"});
-    std::istringstream modes(RunCapture("stty -a -F " + tty.substr(0, tty.size() - 1)));
-    std::set<std::string> words{std::istream_iterator<std::string>(modes), {}};
-    for (const char* flag : {"icanon", "echo", "isig", "iexten", "ixon", "icrnl", "opost"})
-      EXPECT_EQ(words.count(flag), 1u) << flag << " is back";
-  }
-}
+// A signal that ends the program: tests/robust/interrupt_test.cpp.
 
 TEST(Exit, WithoutAKeyboardTheProgramSaysSoAndWritesNothingElse) {
   Target target;
