@@ -296,15 +296,25 @@ void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
   out << "\n"
       << (worst <= 1.10 ? "**Every row is within 1.10 of the floor** (the highest, "
                         : "**The 1.10 goal is missed** (the highest, ")
-      << worstLabel << ", " << Fixed(worst, 2)
+      << worstLabel << ", " << Fixed(worst, 3)
       << "x). Each window costs one system call, as in the floor (the file layer's seek only "
          "records the position; the read is one `pread`); what is left above the floor is the "
          "matching. The scan tests the tag's first and last byte together at 128 offsets per "
          "step (four 32-byte blocks with AVX2, eight 16-byte ones with SSE2) and compares the "
          "middle only where both match, in random bytes about once in 16 windows; "
          "`memchr` for the first byte alone stops about 16 times in every window of random "
-         "bytes, and each stop costs a branch the processor cannot foresee. The scans side by "
-         "side:\n\n"
+         "bytes, and each stop costs a branch the processor cannot foresee.";
+  const std::string noK = "Search/64MiB/start-noK";
+  if (worst > 1.10 && r.Has(noK)) {
+    out << " What is left is the scan itself, not its hits: in the `64MiB/start-noK` row, where "
+           "the filter never hits, the search is "
+        << Fixed(r.Counter(noK, "find/floor"), 3)
+        << "x the floor. The scan reads each window twice from the first level cache (at the "
+           "tag's first and last byte), some 60 ns per window measured alone, beside about "
+           "1 us for the `pread` that fills it; it weighs most where the reads are fastest, "
+           "the rows that read 1 MiB whose pages the processor's cache still holds.";
+  }
+  out << " The scans side by side:\n\n"
          "Reproduce: `build-bench/bench/clone_bench --benchmark_filter='Search/(plain|sse2|avx2)' "
          "--benchmark_repetitions=5`\n\n"
          "| scan | chosen | random 64MiB/start / floor | code 64MiB/start / floor |\n"
@@ -316,7 +326,7 @@ void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
       DataFile f;
       f.label = label;
       const std::string name = ScanSearch(scan, f);
-      out << " " << (r.Has(name) ? Fixed(r.Counter(name, "find/floor"), 2) + "x" : "not run")
+      out << " " << (r.Has(name) ? Fixed(r.Counter(name, "find/floor"), 3) + "x" : "not run")
           << " |";
     }
     out << "\n";
@@ -358,7 +368,7 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
     const double ratio = r.Counter(name, "find/floor");
     out << "| " << f.label << " | " << static_cast<long long>(bytes) << " | "
         << Fixed(MBps(bytes, r.Counter(name, "find_s")), 0) << " | "
-        << Fixed(MBps(bytes, r.Counter(name, "floor_s")), 0) << " | " << Fixed(ratio, 2) << "x | "
+        << Fixed(MBps(bytes, r.Counter(name, "floor_s")), 0) << " | " << Fixed(ratio, 3) << "x | "
         << (f.filler == Filler::RandomNoK ? "(for reference)"
             : ratio <= 1.10               ? "met"
                                           : "missed")
