@@ -111,8 +111,16 @@ TEST(CloneFindTag, ExtremeSkips) {
   const struct {
     std::int64_t Skip;
     std::int64_t Expected;
-  } cases[] = {{kMin, 5000}, {kMin + 1, 5000}, {-(std::int64_t{1} << 40), 5000},
-               {kMax, 0},    {kMax - 5000, 0}, {10000 - 4096, 0}};
+  } cases[] = {
+      // clang-format off
+      {kMin, 5000},
+      {kMin + 1, 5000},
+      {-(std::int64_t{1} << 40), 5000},
+      {kMax, 0},
+      {kMax - 5000, 0},
+      {10000 - 4096, 0},
+  };
+  // clang-format on
   ChildResult r = RunInChild([&] {
     for (std::size_t i = 0; i < std::size(cases); ++i)
       if (Search(path, kTag, cases[i].Skip) != cases[i].Expected || CloneError != 0)

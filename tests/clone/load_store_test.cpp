@@ -310,13 +310,21 @@ TEST(DosStamp, UnpackAcceptsOnlyRealDatesAndTimes) {
     return (((y - 1980u) << 9 | mo << 5 | d) << 16) | (h << 11 | mi << 5 | s2);
   };
   const Case cases[] = {
-      {pack(2024, 2, 29, 23, 59, 29), true}, {pack(2023, 2, 29, 12, 0, 0), false},
-      {pack(2000, 2, 29, 12, 0, 0), true},   {pack(2100, 2, 29, 12, 0, 0), false},
-      {pack(2001, 0, 10, 12, 0, 0), false},  {pack(2001, 13, 10, 12, 0, 0), false},
-      {pack(2001, 4, 31, 12, 0, 0), false},  {pack(2001, 4, 0, 12, 0, 0), false},
-      {pack(2001, 4, 1, 24, 0, 0), false},   {pack(2001, 4, 1, 0, 60, 0), false},
-      {pack(2001, 4, 1, 0, 0, 30), false},   {0, false},
+      // clang-format off
+      {pack(2024, 2, 29, 23, 59, 29), true},
+      {pack(2023, 2, 29, 12, 0, 0), false},
+      {pack(2000, 2, 29, 12, 0, 0), true},
+      {pack(2100, 2, 29, 12, 0, 0), false},
+      {pack(2001, 0, 10, 12, 0, 0), false},
+      {pack(2001, 13, 10, 12, 0, 0), false},
+      {pack(2001, 4, 31, 12, 0, 0), false},
+      {pack(2001, 4, 0, 12, 0, 0), false},
+      {pack(2001, 4, 1, 24, 0, 0), false},
+      {pack(2001, 4, 1, 0, 60, 0), false},
+      {pack(2001, 4, 1, 0, 0, 30), false},
+      {0, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::tm t{};
     EXPECT_EQ(DosUnpackStamp(c.Stamp, t), c.Valid) << std::hex << "0x" << c.Stamp;

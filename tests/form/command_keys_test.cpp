@@ -289,10 +289,26 @@ TEST_F(KeyTableTest, MatchKindsAndEntryPositions) {
 
 TEST(ToCtrlChar, FoldsLettersAndTheFivePunctuationCodes) {
   const std::pair<std::uint8_t, std::uint8_t> cases[] = {
-      {'a', 0x01},  {'A', 0x01},  {'q', 0x11}, {'z', 0x1A},  {'Z', 0x1A},  {'[', 0x1B},
-      {'\\', 0x1C}, {']', 0x1D},  {'^', 0x1E}, {'_', 0x1F},  {'@', '@'},   {'`', '`'},
-      {'{', '{'},   {0x04, 0x04}, {'1', '1'},  {0xE1, 0xE1}, {0xFF, 0xFF},
+      // clang-format off
+      {'a', 0x01},
+      {'A', 0x01},
+      {'q', 0x11},
+      {'z', 0x1A},
+      {'Z', 0x1A},
+      {'[', 0x1B},
+      {'\\', 0x1C},
+      {']', 0x1D},
+      {'^', 0x1E},
+      {'_', 0x1F},
+      {'@', '@'},
+      {'`', '`'},
+      {'{', '{'},
+      {0x04, 0x04},
+      {'1', '1'},
+      {0xE1, 0xE1},
+      {0xFF, 0xFF},
   };
+  // clang-format on
   for (auto [in, out] : cases) {
     EXPECT_EQ(static_cast<std::uint8_t>(ToCtrlChar(static_cast<char>(in))), out) << int(in);
   }

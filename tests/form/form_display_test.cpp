@@ -49,10 +49,10 @@ TEST_F(DisplayTest, PadAndHiddenCharacters) {
     std::string shown;
   };
   const Case cases[] = {
+      // clang-format off
       {"pad after the text", "ab   ", "XXXXX", '.', 0, "ab..."},
       {"hidden and pad", "ab   ", "XXXXX", '.', OptHidden, h + h + "..."},
-      {"hidden, blank pad: inner blanks hidden, trailing kept", "a b  ", "XXXXX", ' ', OptHidden,
-       h + h + h + "  "},
+      {"hidden, blank pad: inner blanks hidden, trailing kept", "a b  ", "XXXXX", ' ', OptHidden, h + h + h + "  "},
       {"blank pad leaves the text alone", "a b  ", "XXXXX", ' ', 0, "a b  "},
       {"numeric: leading blanks take pad", "   12", "99999", '*', OptNumeric, "***12"},
       {"numeric and hidden", "   12", "99999", '*', OptNumeric | OptHidden, "***" + h + h},
@@ -61,6 +61,7 @@ TEST_F(DisplayTest, PadAndHiddenCharacters) {
       {"'$' and ',' positions count as editable", "  12", "$,99", '*', OptNumeric, "**12"},
       {"literals are not padded", "(   )", "(999)", '*', 0, "(***)"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Draw(c.text, c.picture, c.pad, c.options);
     EXPECT_EQ(Chars(2, 5, static_cast<int>(c.shown.size())), c.shown) << c.name;

@@ -170,24 +170,27 @@ TEST(AttributeSgr, MapsDosColoursToAnsiOnes) {
     const char* expect;
   };
   const Case cases[] = {
-      {0x07, 256, "\x1b[0m"},    // the terminal's own colours
+      // clang-format off
+      {0x07, 256, "\x1b[0m"},  // the terminal's own colours
       {0x87, 256, "\x1b[0;5m"},  // ... blinking
       {0x70, 256, "\x1b[0;7m"},  // black on grey: the default colours reversed
-      {0x70, 8, "\x1b[0;7m"},         {0xF0, 256, "\x1b[0;7;5m"},  // ... blinking
-      {0x77, 256, "\x1b[0;37;47m"},                                // grey on grey keeps its colours
-      {0x71, 256, "\x1b[0;34;47m"},                                // blue on grey keeps its colours
-      {0x1F, 256, "\x1b[0;97;44m"},                                // bright white on blue
-      {0x1E, 16, "\x1b[0;93;44m"},                                 // yellow (bright brown) on blue
-      {0x06, 8, "\x1b[0;33;40m"},                                  // brown
-      {0x4E, 8, "\x1b[0;1;33;41m"},                                // bright with 8 colours: bold
-      {0x3C, 256, "\x1b[0;91;46m"},                                // light red on cyan
-      {0x25, 256, "\x1b[0;35;42m"},                                // magenta on green
+      {0x70, 8, "\x1b[0;7m"},
+      {0xF0, 256, "\x1b[0;7;5m"},  // ... blinking
+      {0x77, 256, "\x1b[0;37;47m"},  // grey on grey keeps its colours
+      {0x71, 256, "\x1b[0;34;47m"},  // blue on grey keeps its colours
+      {0x1F, 256, "\x1b[0;97;44m"},  // bright white on blue
+      {0x1E, 16, "\x1b[0;93;44m"},  // yellow (bright brown) on blue
+      {0x06, 8, "\x1b[0;33;40m"},  // brown
+      {0x4E, 8, "\x1b[0;1;33;41m"},  // bright with 8 colours: bold
+      {0x3C, 256, "\x1b[0;91;46m"},  // light red on cyan
+      {0x25, 256, "\x1b[0;35;42m"},  // magenta on green
       {0xF1, 256, "\x1b[0;34;47;5m"},  // blink bit with a grey background
-      {0x70, 0, "\x1b[0;7m"},          // no colours: reverse video
-      {0x0F, 0, "\x1b[0;1m"},          // ... bright as bold
-      {0x87, 0, "\x1b[0;5m"},          // ... blink
+      {0x70, 0, "\x1b[0;7m"},  // no colours: reverse video
+      {0x0F, 0, "\x1b[0;1m"},  // ... bright as bold
+      {0x87, 0, "\x1b[0;5m"},  // ... blink
       {0x07, 0, "\x1b[0m"},
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(AttributeSgr(c.attr, Caps(true, c.colours)), c.expect)
         << std::hex << int(c.attr) << std::dec << " with " << c.colours << " colours";
