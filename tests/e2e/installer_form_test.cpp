@@ -481,8 +481,16 @@ TEST(InstallerFormMouse, TheWheelMovesOneFieldPerNotchAndWrapsAsUpAndDownDo) {
   Target target;
   Installer run(target);
   ASSERT_TRUE(run.ready);
-  const std::pair<int, int> notches[] = {{kWheelDown, 8}, {kWheelDown, 10}, {kWheelUp, 8},
-                                         {kWheelUp, 6},   {kWheelUp, 20},   {kWheelDown, 6}};
+  const std::pair<int, int> notches[] = {
+      // clang-format off
+      {kWheelDown, 8},
+      {kWheelDown, 10},
+      {kWheelUp, 8},
+      {kWheelUp, 6},
+      {kWheelUp, 20},
+      {kWheelDown, 6},
+  };
+  // clang-format on
   for (auto [button, row] : notches) {
     run.Bytes(MouseReport(button, 40, 3));
     EXPECT_TRUE(run.CursorAt(11, row)) << "wheel " << button << " to row " << row;

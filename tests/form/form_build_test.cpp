@@ -110,9 +110,15 @@ TEST_F(FormBuildTest, PictureAndWidth) {
     std::uint8_t expectedWidth;
   };
   const Case cases[] = {
-      {"XXXXX", 10, 5, 5}, {std::string(20, 'X'), 8, 20, 8},     {std::string(20, 'X'), 0, 20, 20},
-      {"", 12, 12, 12},    {std::string(255, 'X'), 0, 254, 254}, {"", 255, 254, 254},
+      // clang-format off
+      {"XXXXX", 10, 5, 5},
+      {std::string(20, 'X'), 8, 20, 8},
+      {std::string(20, 'X'), 0, 20, 20},
+      {"", 12, 12, 12},
+      {std::string(255, 'X'), 0, 254, 254},
+      {"", 255, 254, 254},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const FormField& f = Add(c.picture, c.width);
     EXPECT_EQ(f.PictureLength(), c.pictureLength) << c.picture << " width " << int(c.width);

@@ -101,20 +101,47 @@ TEST_F(PictureSettingsTest, CharFitsAndConverts) {
     std::uint8_t after;
   };
   const Case cases[] = {
-      {'X', 0x00, true, true, 0x00}, {'!', 'q', true, true, 'Q'},   {'!', 0x87, true, true, 0x80},
-      {'L', 'Q', true, true, 'q'},   {'L', 'Q', false, true, 'Q'},  {'a', 'q', true, true, 'q'},
-      {'A', 0x82, true, true, 0x90}, {'l', 0x8E, true, true, 0x84}, {'a', ' ', false, true, ' '},
-      {'a', ',', false, true, ','},  {'a', '1', false, false, '1'}, {'a', '\'', false, false, '\''},
-      {'a', 154, false, true, 154},  {'a', 155, false, false, 155}, {'a', 159, false, false, 159},
-      {'a', 160, false, true, 160},  {'a', 167, false, true, 167},  {'a', 168, false, false, 168},
-      {'9', ' ', false, true, ' '},  {'9', '0', false, true, '0'},  {'y', '9', false, true, '9'},
-      {'h', 'a', false, false, 'a'}, {'9', '-', false, false, '-'}, {'#', '-', false, true, '-'},
-      {'#', '.', false, true, '.'},  {'#', '+', false, false, '+'}, {'B', 't', true, true, 'T'},
-      {'B', 't', false, false, 't'}, {'B', 'Y', true, false, 'Y'},  {'Y', 'n', true, true, 'N'},
-      {'Y', ' ', true, false, ' '},  {'t', 'a', true, true, 'a'},   {'t', 'p', false, true, 'p'},
-      {'t', 'm', false, false, 'm'}, {'e', 'm', true, true, 'm'},   {'e', 'M', false, true, 'M'},
-      {'e', 'n', false, false, 'n'}, {'1', 0xFE, true, true, 0xFE},
+      // clang-format off
+      {'X', 0x00, true, true, 0x00},
+      {'!', 'q', true, true, 'Q'},
+      {'!', 0x87, true, true, 0x80},
+      {'L', 'Q', true, true, 'q'},
+      {'L', 'Q', false, true, 'Q'},
+      {'a', 'q', true, true, 'q'},
+      {'A', 0x82, true, true, 0x90},
+      {'l', 0x8E, true, true, 0x84},
+      {'a', ' ', false, true, ' '},
+      {'a', ',', false, true, ','},
+      {'a', '1', false, false, '1'},
+      {'a', '\'', false, false, '\''},
+      {'a', 154, false, true, 154},
+      {'a', 155, false, false, 155},
+      {'a', 159, false, false, 159},
+      {'a', 160, false, true, 160},
+      {'a', 167, false, true, 167},
+      {'a', 168, false, false, 168},
+      {'9', ' ', false, true, ' '},
+      {'9', '0', false, true, '0'},
+      {'y', '9', false, true, '9'},
+      {'h', 'a', false, false, 'a'},
+      {'9', '-', false, false, '-'},
+      {'#', '-', false, true, '-'},
+      {'#', '.', false, true, '.'},
+      {'#', '+', false, false, '+'},
+      {'B', 't', true, true, 'T'},
+      {'B', 't', false, false, 't'},
+      {'B', 'Y', true, false, 'Y'},
+      {'Y', 'n', true, true, 'N'},
+      {'Y', ' ', true, false, ' '},
+      {'t', 'a', true, true, 'a'},
+      {'t', 'p', false, true, 'p'},
+      {'t', 'm', false, false, 'm'},
+      {'e', 'm', true, true, 'm'},
+      {'e', 'M', false, true, 'M'},
+      {'e', 'n', false, false, 'n'},
+      {'1', 0xFE, true, true, 0xFE},
   };
+  // clang-format on
   for (const Case& c : cases) {
     char ch = static_cast<char>(c.ch);
     EXPECT_EQ(PictureCharFits(c.picture, ch, c.convert), c.fits)
@@ -205,11 +232,17 @@ TEST(PictureFirstMisfit, FindsTheFirstUnacceptedEditablePosition) {
     int expected;
   };
   const Case cases[] = {
-      {"BBB", "TF ", 3},     {"999", "1a2", 2},
-      {"XXX", "   ", 0},     {"AAA", "abc", 0},      // tested without conversion
-      {"(999)", "(12x)", 4}, {"(999)", "x123y", 0},  // literal positions are not tested
-      {"!Y", "qy", 2},       {"", "", 0},
+      // clang-format off
+      {"BBB", "TF ", 3},
+      {"999", "1a2", 2},
+      {"XXX", "   ", 0},
+      {"AAA", "abc", 0},  // tested without conversion
+      {"(999)", "(12x)", 4},
+      {"(999)", "x123y", 0},  // literal positions are not tested
+      {"!Y", "qy", 2},
+      {"", "", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(PictureFirstMisfit(c.picture, c.text), c.expected)
         << "'" << c.text << "' against '" << c.picture << "'";
@@ -327,8 +360,14 @@ TEST(PictureMerge, ResultIsCutToItsCapacity) {
 
 TEST(TrimBlanks, RemovesBlanksAtBothEnds) {
   const std::pair<std::string, std::string> cases[] = {
-      {"  a b ", "a b"}, {"   ", ""}, {"", ""}, {"x", "x"}, {"\tx ", "\tx"},
+      // clang-format off
+      {"  a b ", "a b"},
+      {"   ", ""},
+      {"", ""},
+      {"x", "x"},
+      {"\tx ", "\tx"},
   };
+  // clang-format on
   for (const auto& [in, out] : cases) {
     ShortString<20> s(in);
     TrimBlanks(s.Ref());

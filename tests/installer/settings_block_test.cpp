@@ -20,11 +20,17 @@ TEST(SettingsBlock, DefaultsAreTheInstallersOwn) {
     const char* Text;
   };
   const Member members[] = {
-      {s.ListCommand, "C:\\UTIL\\ML.EXE"},     {s.TempPath, "C:\\"},
-      {s.ArcCommand, "C:\\UTIL\\PKXARC.EXE"},  {s.LzhCommand, "C:\\UTIL\\LHARC.EXE X"},
-      {s.ZipCommand, "C:\\UTIL\\PKUNZIP.EXE"}, {s.ZooCommand, "C:\\UTIL\\ZOO.EXE x"},
-      {s.PakCommand, "C:\\UTIL\\PAK.EXE E"},   {s.MacroFile, "C:\\UTIL\\VELDOX.MAC"},
+      // clang-format off
+      {s.ListCommand, "C:\\UTIL\\ML.EXE"},
+      {s.TempPath, "C:\\"},
+      {s.ArcCommand, "C:\\UTIL\\PKXARC.EXE"},
+      {s.LzhCommand, "C:\\UTIL\\LHARC.EXE X"},
+      {s.ZipCommand, "C:\\UTIL\\PKUNZIP.EXE"},
+      {s.ZooCommand, "C:\\UTIL\\ZOO.EXE x"},
+      {s.PakCommand, "C:\\UTIL\\PAK.EXE E"},
+      {s.MacroFile, "C:\\UTIL\\VELDOX.MAC"},
   };
+  // clang-format on
   for (const Member& m : members) {
     EXPECT_EQ(m.Value.View(), m.Text);
     // Bytes past the length are zero in the defaults.
