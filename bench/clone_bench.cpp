@@ -311,8 +311,16 @@ void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
         << Fixed(r.Counter(noK, "find/floor"), 3)
         << "x the floor. The scan reads each window twice from the first level cache (at the "
            "tag's first and last byte), some 60 ns per window measured alone, beside about "
-           "1 us for the `pread` that fills it; it weighs most where the reads are fastest, "
-           "the rows that read 1 MiB whose pages the processor's cache still holds.";
+           "1 us for the `pread` that fills it.";
+    DataFile twice;
+    twice.label = "64MiB/start";
+    const std::string again = ScanSearch(CloneScanBest(), twice);
+    if (r.Has(again) && r.Has("Search/64MiB/start")) {
+      out << " Rows near 1.10 fall on either side from run to run: the same search measured "
+             "twice in this run (64MiB/start here and in the table of scans below) gave "
+          << Fixed(r.Counter("Search/64MiB/start", "find/floor"), 3) << "x and "
+          << Fixed(r.Counter(again, "find/floor"), 3) << "x.";
+    }
   }
   out << " The scans side by side:\n\n"
          "Reproduce: `build-bench/bench/clone_bench --benchmark_filter='Search/(plain|sse2|avx2)' "
