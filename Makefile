@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 SAMPLE     := $(BUILD)/sample/veldox.exe
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build build-all test run install sanitize fuzz fuzz-smoke memcheck bench tidy format clean
+.PHONY: all deps build build-all test run install sanitize fuzz fuzz-smoke memcheck bench tidy build-o3 format clean
 
 all: build
 
@@ -93,6 +93,13 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	tools/bench-run.sh build-bench
 
+# Every target, tests and benchmarks included, built at -O3: GCC warns there
+# (-Wrestrict, -Warray-bounds) where the usual build does not look.
+build-o3:
+	@tools/install-deps.sh build test bench
+	cmake -S . -B build-o3 -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG" -DVELDOX_BENCH=ON -DVELDOX_TESTS=ON >/dev/null
+	cmake --build build-o3 -j $(JOBS)
+
 # make tidy [FILES="a.cpp b.h"]: clang-tidy (.clang-tidy) on the whole tree, or
 # on the files given; any finding fails. Only configures: nothing is built.
 tidy:
@@ -104,4 +111,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-tidy
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-tidy build-o3
