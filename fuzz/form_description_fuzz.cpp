@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptForm form;
   std::vector<Problem> problems;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (!ReadFormSpec(text, form.Spec, problems)) {
+  if (!ReadFormDescription(text, form.Description, problems)) {
     Check(!problems.empty());
     return 0;
   }
@@ -37,12 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Check(problems.empty());
-  Check(form.Form.FieldCount == form.Spec.Fields.size());
+  Check(form.Form.FieldCount == form.Description.Fields.size());
   const EntryForm& f = form.Form;
   std::size_t i = 0;
   for (const FormField* field = f.FirstField; field != nullptr; field = field->Next, ++i) {
-    const FieldSpec& spec = form.Spec.Fields[i];
-    Check(field->Row == spec.Row && field->Column == spec.Column);
+    const FieldDescription& description = form.Description.Fields[i];
+    Check(field->Row == description.Row && field->Column == description.Column);
     Check(field->Row >= 1 && field->Row <= f.WindowBottom - f.WindowTop + 1);
     Check(field->Column + field->Width - 1 <= f.WindowRight - f.WindowLeft + 1);
     Check(form.Values[i].Length() <= field->PictureLength());

@@ -100,7 +100,8 @@ class MemberReader {
   std::vector<Problem>& problems_;
 };
 
-void ReadLine(const json& item, std::size_t index, FormSpec& spec, std::vector<Problem>& problems) {
+void ReadLine(const json& item, std::size_t index, FormDescription& description,
+              std::vector<Problem>& problems) {
   const std::string where = "line " + std::to_string(index + 1);
   if (!item.is_object()) {
     problems.push_back({where, "must be an object"});
@@ -108,17 +109,17 @@ void ReadLine(const json& item, std::size_t index, FormSpec& spec, std::vector<P
   }
   MemberReader r(item, where, problems);
   r.RefuseUnknown({"row", "column", "text", "attr"});
-  LineSpec line;
+  LineDescription line;
   if (!r.Integer("row", 1, 25, line.Row) && r.Find("row") == nullptr) r.Add("row is missing");
   if (!r.Integer("column", 1, 80, line.Column) && r.Find("column") == nullptr)
     r.Add("column is missing");
   r.Text("text", line.Text);
   int attr = line.Attr;
   if (r.Integer("attr", 0, 255, attr)) line.Attr = static_cast<std::uint8_t>(attr);
-  spec.Lines.push_back(line);
+  description.Lines.push_back(line);
 }
 
-void ReadOptions(const json& list, FieldSpec& field, MemberReader& r) {
+void ReadOptions(const json& list, FieldDescription& field, MemberReader& r) {
   std::uint16_t options = 0;
   std::uint16_t options2 = 0;
   for (const json& item : list) {
@@ -139,13 +140,13 @@ void ReadOptions(const json& list, FieldSpec& field, MemberReader& r) {
   field.Options2 = options2;
 }
 
-void ReadField(const json& item, std::size_t index, FormSpec& spec,
+void ReadField(const json& item, std::size_t index, FormDescription& description,
                std::vector<Problem>& problems) {
-  FieldSpec field;
+  FieldDescription field;
   const std::string where = "field " + std::to_string(index + 1);
   if (!item.is_object()) {
     problems.push_back({where, "must be an object"});
-    spec.Fields.push_back(field);
+    description.Fields.push_back(field);
     return;
   }
   if (const auto it = item.find("name"); it != item.end() && it->is_string())
@@ -168,7 +169,7 @@ void ReadField(const json& item, std::size_t index, FormSpec& spec,
   r.Text("help", field.Help);
   const json* options = nullptr;
   if (r.Array("options", options)) ReadOptions(*options, field, r);
-  spec.Fields.push_back(field);
+  description.Fields.push_back(field);
 }
 
 }  // namespace
@@ -188,13 +189,14 @@ const std::vector<OptionName>& OptionNames() {
   return names;
 }
 
-std::string FieldWhere(const FieldSpec& field, std::size_t index) {
+std::string FieldWhere(const FieldDescription& field, std::size_t index) {
   std::string where = "field " + std::to_string(index + 1);
   if (!field.Name.empty()) where += " (" + field.Name + ")";
   return where;
 }
 
-bool ReadFormSpec(std::string_view text, FormSpec& spec, std::vector<Problem>& problems) {
+bool ReadFormDescription(std::string_view text, FormDescription& description,
+                         std::vector<Problem>& problems) {
   const std::size_t before = problems.size();
   json doc;
   // JSON's reader keeps the last of a key given twice; here that is a fault,
@@ -239,18 +241,18 @@ bool ReadFormSpec(std::string_view text, FormSpec& spec, std::vector<Problem>& p
   }
   MemberReader r(doc, "", problems);
   r.RefuseUnknown({"title", "lines", "end", "window", "frame", "fields"});
-  r.Text("title", spec.Title);
+  r.Text("title", description.Title);
   const json* list = nullptr;
   if (r.Array("lines", list))
-    for (std::size_t i = 0; i < list->size(); ++i) ReadLine((*list)[i], i, spec, problems);
+    for (std::size_t i = 0; i < list->size(); ++i) ReadLine((*list)[i], i, description, problems);
   if (const json* end = r.Find("end")) {
     const std::string mode = end->is_string() ? end->get<std::string>() : "";
     if (mode == "stay")
-      spec.EndMode = EndStay;
+      description.EndMode = EndStay;
     else if (mode == "wrap")
-      spec.EndMode = EndWrap;
+      description.EndMode = EndWrap;
     else if (mode == "leave")
-      spec.EndMode = EndLeave;
+      description.EndMode = EndLeave;
     else
       r.Add("end must be \"wrap\", \"stay\" or \"leave\"");
   }
@@ -262,11 +264,11 @@ bool ReadFormSpec(std::string_view text, FormSpec& spec, std::vector<Problem>& p
     if (!window->is_array() || window->size() != 4 || corners.size() != 4)
       r.Add("window must be [left, top, right, bottom], four screen positions");
     else
-      spec.Window = corners;
+      description.Window = corners;
   }
-  r.Boolean("frame", spec.Framed);
+  r.Boolean("frame", description.Framed);
   if (r.Array("fields", list))
-    for (std::size_t i = 0; i < list->size(); ++i) ReadField((*list)[i], i, spec, problems);
+    for (std::size_t i = 0; i < list->size(); ++i) ReadField((*list)[i], i, description, problems);
   if (list == nullptr) problems.push_back({"", "fields is missing"});
   return problems.size() == before;
 }

@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
-struct LineSpec {
+struct LineDescription {
   int Row = 0;
   int Column = 0;
   std::string Text;  // code page 437
   std::uint8_t Attr = 0x07;
 };
 
-struct FieldSpec {
+struct FieldDescription {
   std::string Name;  // UTF-8
   std::string Prompt;
   std::optional<int> PromptRow;     // absent: the field's row
@@ -36,14 +36,14 @@ struct FieldSpec {
   std::string Help;
 };
 
-struct FormSpec {
+struct FormDescription {
   std::string Title;
-  std::vector<LineSpec> Lines;
+  std::vector<LineDescription> Lines;
   std::uint8_t EndMode = 0;  // EndStay, the library's default
   // 1-based screen columns and rows, inclusive: left, top, right, bottom.
   std::optional<std::vector<int>> Window;
   bool Framed = false;
-  std::vector<FieldSpec> Fields;
+  std::vector<FieldDescription> Fields;
 };
 
 // Where a problem is: "field 2 (phone)", "line 1", "window".
@@ -62,9 +62,10 @@ struct OptionName {
 const std::vector<OptionName>& OptionNames();
 
 // Reads the description in text (UTF-8 JSON). Appends a problem for every
-// fault found and returns false when there is one; spec then holds what
+// fault found and returns false when there is one; description then holds what
 // could be read.
-bool ReadFormSpec(std::string_view text, FormSpec& spec, std::vector<Problem>& problems);
+bool ReadFormDescription(std::string_view text, FormDescription& description,
+                         std::vector<Problem>& problems);
 
 // "field 3 (phone)" (1-based, with the name when there is one).
-std::string FieldWhere(const FieldSpec& field, std::size_t index);
+std::string FieldWhere(const FieldDescription& field, std::size_t index);

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   }
   ScriptForm form;
   std::vector<Problem> problems;
-  if (!ReadFormSpec(text, form.Spec, problems)) return Report(file, problems);
+  if (!ReadFormDescription(text, form.Description, problems)) return Report(file, problems);
   FormUnitInit();
   AttributeMapping = false;
   if (!CheckAndBuild(form, shell, problems)) return Report(file, problems);

@@ -37,22 +37,23 @@ struct Window {
   int Height() const { return Bottom - Top + 1; }
 };
 
-bool ReadWindow(const FormSpec& spec, Window& w, std::vector<Problem>& problems) {
-  if (spec.Window) {
-    const std::vector<int>& c = *spec.Window;
+bool ReadWindow(const FormDescription& description, Window& w, std::vector<Problem>& problems) {
+  if (description.Window) {
+    const std::vector<int>& c = *description.Window;
     w = {c[0], c[1], c[2], c[3]};
-  } else if (spec.Framed) {
+  } else if (description.Framed) {
     w = {2, 2, kScreenColumns - 1, kScreenRows - 1};
   }
-  const int margin = spec.Framed ? 1 : 0;  // the frame lies around the window
+  const int margin = description.Framed ? 1 : 0;  // the frame lies around the window
   if (w.Left > w.Right || w.Top > w.Bottom || w.Left < 1 + margin || w.Top < 1 + margin ||
       w.Right > kScreenColumns - margin || w.Bottom > kScreenRows - margin) {
     problems.push_back(
-        {"window", spec.Framed ? "must leave a column and a row on every side for the frame, "
-                                 "within columns 2 to 79 and rows 2 to 24, left before right "
-                                 "and top above bottom"
-                               : "must lie within columns 1 to 80 and rows 1 to 25, left "
-                                 "before right and top above bottom"});
+        {"window", description.Framed
+                       ? "must leave a column and a row on every side for the frame, "
+                         "within columns 2 to 79 and rows 2 to 24, left before right "
+                         "and top above bottom"
+                       : "must lie within columns 1 to 80 and rows 1 to 25, left "
+                         "before right and top above bottom"});
     return false;
   }
   return true;
@@ -111,7 +112,7 @@ class Layout {
 // a field's own options replace the library's defaults only when given.
 class FieldDefaults {
  public:
-  explicit FieldDefaults(const FieldSpec& field)
+  explicit FieldDefaults(const FieldDescription& field)
       : options_(FormDefaultOptions), options2_(FormDefaultOptions2) {
     if (field.Options) {
       FormDefaultOptions = *field.Options;
@@ -130,14 +131,14 @@ class FieldDefaults {
   std::uint16_t options2_;
 };
 
-int PromptColumnOf(const FieldSpec& f) {
+int PromptColumnOf(const FieldDescription& f) {
   if (f.PromptColumn) return *f.PromptColumn;
   const int promptRow = f.PromptRow.value_or(f.Row);
   if (promptRow != f.Row || f.Prompt.empty()) return f.Column;
   return f.Column - static_cast<int>(f.Prompt.size()) - 1;
 }
 
-FormField FieldTemplate(const FieldSpec& f, std::size_t index, ShortString<255>& variable) {
+FormField FieldTemplate(const FieldDescription& f, std::size_t index, ShortString<255>& variable) {
   FormField t;
   t.PromptRow = static_cast<std::uint16_t>(f.PromptRow.value_or(f.Row));
   t.PromptColumn = static_cast<std::uint16_t>(std::max(PromptColumnOf(f), 0));
@@ -165,8 +166,8 @@ ShortString<255> LoadedText(const FormField& completed, std::string_view value) 
 }
 
 // Pre: completed went through FormCheckField and FormCompleteField.
-void CheckPictureAndValue(const FieldSpec& f, const std::string& where, const FormField& completed,
-                          std::vector<Problem>& problems) {
+void CheckPictureAndValue(const FieldDescription& f, const std::string& where,
+                          const FormField& completed, std::vector<Problem>& problems) {
   const std::string_view pic = completed.PictureText();
   if (!f.Picture.empty() && pic.size() != f.Picture.size())
     problems.push_back({where, "picture is " + std::to_string(f.Picture.size()) +
@@ -236,16 +237,16 @@ std::uint16_t ReadKeyUncovering() {
 void ShowMessage(EntryForm&, std::uint8_t, std::string_view message) { ShowOnLastRow(message); }
 
 void ShowHelp(std::uint8_t, const void*, std::uint16_t helpIndex) {
-  if (running == nullptr || helpIndex >= running->Spec.Fields.size()) return;
-  const std::string& help = running->Spec.Fields[helpIndex].Help;
+  if (running == nullptr || helpIndex >= running->Description.Fields.size()) return;
+  const std::string& help = running->Description.Fields[helpIndex].Help;
   if (!help.empty()) ShowOnLastRow(help);
 }
 
 // The title of a framed form sits in the frame's top edge, which the run
 // loop draws when it starts: it is written again before each field.
 void DrawFramedTitle(EntryForm& form) {
-  if (running == nullptr || running->Spec.Title.empty()) return;
-  const std::string& title = running->Spec.Title;
+  if (running == nullptr || running->Description.Title.empty()) return;
+  const std::string& title = running->Description.Title;
   const int width = form.WindowRight - form.WindowLeft + 1;
   const int column = form.WindowLeft + 1 + (width - static_cast<int>(title.size())) / 2;
   ScreenWrite(title, form.WindowTop, column, form.FrameAttr);
@@ -275,10 +276,10 @@ bool IsShellName(const std::string& name) {
 }
 
 bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& problems) {
-  const FormSpec& spec = sf.Spec;
+  const FormDescription& description = sf.Description;
   const std::size_t before = problems.size();
   Window w;
-  if (!ReadWindow(spec, w, problems)) return false;
+  if (!ReadWindow(description, w, problems)) return false;
 
   FormInit(sf.Form);
   EntryForm& form = sf.Form;
@@ -286,21 +287,22 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
   form.WindowTop = static_cast<std::uint8_t>(w.Top - 1);
   form.WindowRight = static_cast<std::uint8_t>(w.Right - 1);
   form.WindowBottom = static_cast<std::uint8_t>(w.Bottom - 1);
-  form.EndMode = spec.EndMode;
-  form.Framed = spec.Framed;
+  form.EndMode = description.EndMode;
+  form.Framed = description.Framed;
   form.FrameAttr = kPlainAttr;
   std::copy(std::begin(FrameCharSet), std::end(FrameCharSet), std::begin(form.FrameChars));
 
   Layout layout(w);
-  if (static_cast<int>(spec.Title.size()) > w.Width())
-    problems.push_back({"title", "is " + std::to_string(spec.Title.size()) +
+  if (static_cast<int>(description.Title.size()) > w.Width())
+    problems.push_back({"title", "is " + std::to_string(description.Title.size()) +
                                      " characters long; the window is " +
                                      std::to_string(w.Width()) + " wide"});
-  else if (!spec.Framed)
-    layout.Claim("the title", false, 1, (w.Width() - static_cast<int>(spec.Title.size())) / 2 + 1,
-                 static_cast<int>(spec.Title.size()), problems);
-  for (std::size_t i = 0; i < spec.Lines.size(); ++i) {
-    const LineSpec& line = spec.Lines[i];
+  else if (!description.Framed)
+    layout.Claim("the title", false, 1,
+                 (w.Width() - static_cast<int>(description.Title.size())) / 2 + 1,
+                 static_cast<int>(description.Title.size()), problems);
+  for (std::size_t i = 0; i < description.Lines.size(); ++i) {
+    const LineDescription& line = description.Lines[i];
     layout.Claim("line " + std::to_string(i + 1), true, line.Row, line.Column,
                  static_cast<int>(line.Text.size()), problems);
   }
@@ -312,15 +314,15 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
   std::map<std::string, std::size_t> names;
   bool enterable = false;
   sf.Values.clear();
-  for (std::size_t i = 0; i < spec.Fields.size(); ++i) {
-    const FieldSpec& f = spec.Fields[i];
+  for (std::size_t i = 0; i < description.Fields.size(); ++i) {
+    const FieldDescription& f = description.Fields[i];
     const std::string where = FieldWhere(f, i);
     sf.Values.emplace_back(f.Value);
     if (!f.Name.empty()) {
       const auto [it, fresh] = names.emplace(f.Name, i);
       if (!fresh)
         problems.push_back({where, "name " + nlohmann::json(f.Name).dump() + " is taken by " +
-                                       FieldWhere(spec.Fields[it->second], it->second)});
+                                       FieldWhere(description.Fields[it->second], it->second)});
       if (shellNames && !IsShellName(f.Name))
         problems.push_back({where, "name " + nlohmann::json(f.Name).dump() +
                                        " is no shell variable name (letters, digits and _, "
@@ -364,18 +366,18 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
     layout.Claim(where, false, t.Row, t.Column, t.Width, problems);
     CheckPictureAndValue(f, where, t, problems);
   }
-  if (spec.Fields.empty())
+  if (description.Fields.empty())
     problems.push_back({"", "the form has no fields"});
   else if (!enterable && problems.size() == before)
     problems.push_back({"", "no field can be entered: every field has the option \"skip\""});
   if (problems.size() != before) return false;
 
   // Everything holds: the fields are added, which cannot fail now.
-  for (std::size_t i = 0; i < spec.Fields.size(); ++i) {
-    FieldDefaults defaults(spec.Fields[i]);
-    FormField t = FieldTemplate(spec.Fields[i], i, sf.Values[i]);
-    ShortString<255> picture(spec.Fields[i].Picture);
-    ShortString<255> prompt(spec.Fields[i].Prompt);
+  for (std::size_t i = 0; i < description.Fields.size(); ++i) {
+    FieldDefaults defaults(description.Fields[i]);
+    FormField t = FieldTemplate(description.Fields[i], i, sf.Values[i]);
+    ShortString<255> picture(description.Fields[i].Picture);
+    ShortString<255> prompt(description.Fields[i].Prompt);
     FormAddField(form, t, picture, prompt);
   }
   // Each variable as the run loop leaves it when its field is left, so that
@@ -394,12 +396,12 @@ std::uint8_t RunScriptForm(ScriptForm& sf) {
   SetForeground(kPlainAttr & 0x0F);
   SetBackground(kPlainAttr >> 4);
   ClearWindow();
-  for (const LineSpec& line : sf.Spec.Lines)
+  for (const LineDescription& line : sf.Description.Lines)
     ScreenWrite(line.Text, line.Row + form.WindowTop, line.Column + form.WindowLeft, line.Attr);
   const int width = form.WindowRight - form.WindowLeft + 1;
-  if (!form.Framed && !sf.Spec.Title.empty())
-    ScreenWrite(sf.Spec.Title, form.WindowTop + 1,
-                form.WindowLeft + 1 + (width - static_cast<int>(sf.Spec.Title.size())) / 2,
+  if (!form.Framed && !sf.Description.Title.empty())
+    ScreenWrite(sf.Description.Title, form.WindowTop + 1,
+                form.WindowLeft + 1 + (width - static_cast<int>(sf.Description.Title.size())) / 2,
                 kPlainAttr);
   form.MessageHook = ShowMessage;
   form.BeforeEditHook = DrawFramedTitle;
@@ -425,9 +427,9 @@ std::uint8_t RunScriptForm(ScriptForm& sf) {
 
 std::string ValuesAsJson(const ScriptForm& sf) {
   std::string out = "{";
-  for (std::size_t i = 0; i < sf.Spec.Fields.size(); ++i) {
+  for (std::size_t i = 0; i < sf.Description.Fields.size(); ++i) {
     if (i > 0) out += ", ";
-    out += nlohmann::json(sf.Spec.Fields[i].Name).dump() + ": " +
+    out += nlohmann::json(sf.Description.Fields[i].Name).dump() + ": " +
            nlohmann::json(Utf8(sf.Values[i].View())).dump();
   }
   return out + "}\n";
@@ -436,9 +438,9 @@ std::string ValuesAsJson(const ScriptForm& sf) {
 std::string ValuesAsShell(const ScriptForm& sf, CliEncoding encoding, std::size_t* lost) {
   std::string out;
   std::size_t unshown = 0;
-  for (std::size_t i = 0; i < sf.Spec.Fields.size(); ++i) {
+  for (std::size_t i = 0; i < sf.Description.Fields.size(); ++i) {
     std::size_t n = 0;
-    out += sf.Spec.Fields[i].Name + "=" +
+    out += sf.Description.Fields[i].Name + "=" +
            ShellQuoted(Cp437ToText(sf.Values[i].View(), encoding, &n)) + "\n";
     unshown += n;
   }

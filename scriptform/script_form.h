@@ -13,7 +13,7 @@
 #include "scriptform/description.h"
 
 struct ScriptForm {
-  FormSpec Spec;
+  FormDescription Description;
   EntryForm Form;
   // One variable per field, in the description's order; a deque, so that
   // the fields' references to them stay good.

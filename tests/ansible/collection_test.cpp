@@ -439,14 +439,14 @@ TEST_F(AnsibleCollection, DocumentationRendersAndTheExamplesAreTasks) {
   const json doc = json::parse(parsed.Out, nullptr, false)[kModule];
   ASSERT_TRUE(doc.is_object()) << parsed.Out;
   std::vector<std::string> options;
-  for (const auto& [name, spec] : doc["doc"]["options"].items()) options.push_back(name);
+  for (const auto& [name, entry] : doc["doc"]["options"].items()) options.push_back(name);
   EXPECT_EQ(options, (std::vector<std::string>{"executable", "keep_date", "path", "settings"}));
   EXPECT_EQ(doc["doc"]["options"]["keep_date"]["default"], false);
   EXPECT_EQ(doc["doc"]["options"]["path"]["elements"], "path");
   const json& returned = doc["return"];
   EXPECT_EQ(returned["changed"]["type"], "bool");
   std::vector<std::string> perTarget;
-  for (const auto& [name, spec] : returned["targets"]["contains"].items())
+  for (const auto& [name, entry] : returned["targets"]["contains"].items())
     perTarget.push_back(name);
   EXPECT_EQ(perTarget, (std::vector<std::string>{"changed", "failed", "msg", "path", "settings"}));
 
