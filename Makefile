@@ -28,7 +28,7 @@ build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target programs
 
 # The programs and the tests.
-build-all: $(BUILD)/build.ninja
+build-all: deps $(BUILD)/build.ninja
 	@tools/install-deps.sh build test
 	@grep -q '^VELDOX_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || \
 	  cmake -S . -B $(BUILD) -DVELDOX_TESTS=ON
