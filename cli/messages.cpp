@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "clone/clone.h"
+#include "screen/exit_status.h"
 
 std::string_view CliProgramName = "veldox";
 
@@ -17,6 +18,15 @@ void CliReport(std::string_view what, std::string_view cause) {
 
 void CliUsageError(std::string_view cause) {
   std::cerr << CliProgramName << ": " << cause << "\nTry '" << CliProgramName << " --help'.\n";
+}
+
+int CliFinishOutput(int status, int failed) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout) return status;
+  CliReport("standard output",
+            "write failed" + (errno != 0 ? ": " + CliErrnoText(errno) : std::string()));
+  return status == ExitDone || status == ExitDiffers ? failed : status;
 }
 
 std::string CliErrnoText(int err) {

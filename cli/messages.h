@@ -30,5 +30,11 @@ enum class CliCloneStep : std::uint8_t {
 // block found". Pre: called right after the failing step.
 std::string CliCloneCause(std::string_view path, CliCloneStep step);
 
+// Flushes standard output at the end of a run. Output that did not arrive is
+// not success, since a script reading it would take a part for the whole:
+// then says so on standard error and returns failed in place of a status
+// that reported success (ExitDone, ExitDiffers); any other status stays.
+int CliFinishOutput(int status, int failed);
+
 // strerror's text with a lower-case first letter, to stand after a colon.
 std::string CliErrnoText(int err);

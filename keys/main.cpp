@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/messages.h"
 #include "keys/keys.h"
+#include "screen/exit_status.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  return RunKeys(std::vector<std::string>(argv + 1, argv + argc));
+  return CliFinishOutput(RunKeys(std::vector<std::string>(argv + 1, argv + argc)), ExitOutputError);
 }

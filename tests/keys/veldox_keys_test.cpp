@@ -102,6 +102,17 @@ TEST(VeldoxKeysShow, ListsTheBuiltInstallersTable) {
   EXPECT_FALSE(doc["bindings"][50].contains("installer"));
 }
 
+// A listing that could not be written is no success, as for the other
+// programs.
+TEST(VeldoxKeysShow, OutputThatCannotBeWrittenIsAFailure) {
+  int status = -1;
+  const std::string err = RunCapture(ShellQuote(VELDOX_BINARY_DIR "/veldox-keys") + " show " +
+                                         ShellQuote(kInstaller) + " 2>&1 >/dev/full",
+                                     &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err, "veldox-keys: standard output: write failed: no space left on device\n");
+}
+
 // --output leaves the original byte for byte as it was, with its date, and
 // the copy differs from it in the table alone, with the same mode bits; a
 // reset of the copy gives the original back.
