@@ -165,3 +165,10 @@ void CloneClose(CloneFile& file) {
   }
   CloneError = DosClose(file.File);
 }
+
+void CloneCloseUntouched(CloneFile& file) {
+  const std::uint8_t saved = CloneDateMode;
+  CloneDateMode = CloneDateSystem;
+  CloneClose(file);
+  CloneDateMode = saved;
+}

@@ -69,3 +69,6 @@ void CloneStore(CloneFile& file, std::int64_t position, const void* block, std::
 void CloneStoreChecked(CloneFile& file, std::int64_t position, const void* block,
                        std::uint16_t length, std::uint16_t tagLength);
 void CloneClose(CloneFile& file);
+// CloneClose of a file nothing was written to: its date is left as it is,
+// whatever CloneDateMode says (which is itself left unchanged).
+void CloneCloseUntouched(CloneFile& file);

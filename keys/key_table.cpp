@@ -90,8 +90,9 @@ bool BindKeys(KeyTable& table, const KeySequence& keys, std::uint8_t command, bo
               std::string& why) {
   changed = false;
   const std::string name = KeyBytesName(keys.Bytes, keys.ByteCount);
-  if (command == 0 && EntryOf(table, keys) < 0) {
-    // The reader already gives nothing for it, except a single character,
+  if (command == 0) {
+    // Nothing bound to it, not even as a prefix: the reader already gives
+    // nothing for it, except a single character,
     // which it types: that one is unbound by an entry of its own.
     const bool types = keys.ByteCount == 1 && keys.Bytes[0] >= 0x20 && keys.Bytes[0] != 0x7F;
     std::uint8_t bound = 0;

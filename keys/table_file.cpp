@@ -125,8 +125,7 @@ bool StoreTable(TableFile& file, const KeyTable& table, std::string& cause) {
 void CloseTableFile(TableFile& file) {
   if (file.File.File.Fd < 0) return;
   const std::uint16_t error = CloneError;
-  CloneDateMode = CloneDateSystem;  // nothing was written: the date stays
-  CloneClose(file.File);
+  CloneCloseUntouched(file.File);  // nothing was written: the date stays
   CloneError = error;
 }
 

@@ -242,13 +242,19 @@ void ShowHelp(std::uint8_t, const void*, std::uint16_t helpIndex) {
   if (!help.empty()) ShowOnLastRow(help);
 }
 
+// The column of a title centred in a window width wide, counted from the
+// window's corner (1-based): the one the check claims and the one drawn.
+int TitleColumn(int width, const std::string& title) {
+  return (width - static_cast<int>(title.size())) / 2 + 1;
+}
+
 // The title of a framed form sits in the frame's top edge, which the run
 // loop draws when it starts: it is written again before each field.
 void DrawFramedTitle(EntryForm& form) {
   if (running == nullptr || running->Description.Title.empty()) return;
   const std::string& title = running->Description.Title;
   const int width = form.WindowRight - form.WindowLeft + 1;
-  const int column = form.WindowLeft + 1 + (width - static_cast<int>(title.size())) / 2;
+  const int column = form.WindowLeft + TitleColumn(width, title);
   ScreenWrite(title, form.WindowTop, column, form.FrameAttr);
 }
 
@@ -298,8 +304,7 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
                                      " characters long; the window is " +
                                      std::to_string(w.Width()) + " wide"});
   else if (!description.Framed)
-    layout.Claim("the title", false, 1,
-                 (w.Width() - static_cast<int>(description.Title.size())) / 2 + 1,
+    layout.Claim("the title", false, 1, TitleColumn(w.Width(), description.Title),
                  static_cast<int>(description.Title.size()), problems);
   for (std::size_t i = 0; i < description.Lines.size(); ++i) {
     const LineDescription& line = description.Lines[i];
@@ -401,8 +406,7 @@ std::uint8_t RunScriptForm(ScriptForm& sf) {
   const int width = form.WindowRight - form.WindowLeft + 1;
   if (!form.Framed && !sf.Description.Title.empty())
     ScreenWrite(sf.Description.Title, form.WindowTop + 1,
-                form.WindowLeft + 1 + (width - static_cast<int>(sf.Description.Title.size())) / 2,
-                kPlainAttr);
+                form.WindowLeft + TitleColumn(width, sf.Description.Title), kPlainAttr);
   form.MessageHook = ShowMessage;
   form.BeforeEditHook = DrawFramedTitle;
   FormHelpHook = ShowHelp;

@@ -52,29 +52,20 @@ struct Target {
   SettingsBlock Block{};
 };
 
-// Closes a target without stamping or committing anything: its date is left
-// as it was.
-void CloseUntouched(CloneFile& file) {
-  const std::uint8_t saved = CloneDateMode;
-  CloneDateMode = CloneDateSystem;
-  CloneClose(file);
-  CloneDateMode = saved;
-}
-
 // Opens the target, finds its block and loads it. On failure the cause is
 // reported, the target is closed, and the result is false.
 bool Load(Target& t, DosAccess access) {
   t.Position = CloneLocate(t.Name, t.File, Settings.SignatureTag, kSettingsTagLength, access);
   if (CloneError != 0 || t.Position == 0) {
     const std::string cause = CliCloneCause(t.Name, CliCloneStep::Open);
-    if (t.File.File.Fd >= 0) CloseUntouched(t.File);
+    if (t.File.File.Fd >= 0) CloneCloseUntouched(t.File);
     CliReport(t.Name, cause);
     return false;
   }
   CloneLoad(t.File, t.Position, &t.Block, kSettingsBlockLength);
   if (CloneError != 0) {
     const std::string cause = CliCloneCause(t.Name, CliCloneStep::Load);
-    CloseUntouched(t.File);
+    CloneCloseUntouched(t.File);
     CliReport(t.Name, cause);
     return false;
   }
@@ -168,7 +159,7 @@ int Show(const std::vector<std::string>& targets, bool json) {
       status = ExitTargetFailed;
       continue;
     }
-    CloseUntouched(t.File);
+    CloneCloseUntouched(t.File);
     if (json) {
       CliJson settings = CliJson::object();
       for (std::size_t i = 0; i < kSettingsMemberCount; ++i)
@@ -200,7 +191,7 @@ bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOpti
   const std::vector<Change> changes = ChangesFor(t.Block, wanted);
   if (o.DryRun || changes.empty()) {
     // Nothing to write: the target is closed as it was found, date and all.
-    CloseUntouched(t.File);
+    CloneCloseUntouched(t.File);
     if (o.Json != nullptr) {
       o.Json->Add({{"target", name}, {"changes", ChangesJson(changes)}});
     } else if (changes.empty()) {
@@ -217,7 +208,7 @@ bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOpti
   CloneStoreChecked(t.File, t.Position, &t.Block, kSettingsBlockLength, kSettingsTagLength);
   if (CloneError != 0) {
     const std::string cause = CliCloneCause(name, CliCloneStep::Store);
-    CloseUntouched(t.File);
+    CloneCloseUntouched(t.File);
     CliReport(name, cause);
     return false;
   }
@@ -225,7 +216,7 @@ bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOpti
   // --keep-date: the exact time it had, not the stamp's even seconds.
   if (o.KeepDate) {
     DosKeepOpenTime(t.File.File);
-    CloseUntouched(t.File);
+    CloneCloseUntouched(t.File);
   } else {
     CloneClose(t.File);  // today's date, the time of day kept, as the installer dates it
   }
@@ -250,7 +241,7 @@ int SetAll(const std::vector<std::string>& targets, const WantedSettings& wanted
 int Diff(const std::string& name, const WantedSettings& wanted, bool json) {
   Target t(name);
   if (!Load(t, DosAccess::ReadOnly)) return ExitCompareTrouble;
-  CloseUntouched(t.File);
+  CloneCloseUntouched(t.File);
   const std::vector<Change> changes = ChangesFor(t.Block, wanted);
   if (json) {
     CliJsonArray array(std::cout);
@@ -326,7 +317,7 @@ int RunSettings(const std::vector<std::string>& args) {
     if (positionals.size() < 2) return CliUsageError("copy: FROM and a TARGET needed"), ExitUsage;
     Target source(positionals[0]);
     if (!Load(source, DosAccess::ReadOnly)) return ExitTargetFailed;  // nothing written
-    CloseUntouched(source.File);
+    CloneCloseUntouched(source.File);
     const std::vector<std::string> targets(positionals.begin() + 1, positionals.end());
     return SetAll(targets, AllSettingsOf(source.Block), SetOptions{keepDate, dryRun, nullptr});
   }
@@ -348,7 +339,7 @@ int RunSettings(const std::vector<std::string>& args) {
   if (!against.empty()) {
     Target other(against);
     if (!Load(other, DosAccess::ReadOnly)) return ExitCompareTrouble;
-    CloseUntouched(other.File);
+    CloneCloseUntouched(other.File);
     WantedSettings theirs = AllSettingsOf(other.Block);
     theirs.Overlay(wanted);
     wanted = theirs;
