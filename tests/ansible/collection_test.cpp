@@ -62,13 +62,6 @@ const std::map<std::string, std::string> kWantedBytes = {
     {"TempPath", kLong79},
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -138,7 +131,7 @@ class AnsibleCollection : public ::testing::Test {
     r.Out = RunCapture("cd " + ShellQuote(d) + " && " + env + "{ " + command + "; } </dev/null 2>" +
                            ShellQuote(d + "/stderr"),
                        &r.Status);
-    r.Err = Slurp(d + "/stderr");
+    r.Err = ReadText(d + "/stderr");
     return r;
   }
 
@@ -176,7 +169,7 @@ class AnsibleCollection : public ::testing::Test {
   }
 
   json Outcome(const std::string& host) const {
-    const std::string text = Slurp(dir_.File("tree/" + host));
+    const std::string text = ReadText(dir_.File("tree/" + host));
     json outcome = json::parse(text, nullptr, false);
     if (outcome.is_object()) return outcome;
     ADD_FAILURE() << host << ": no result from the last run: " << text;
@@ -463,7 +456,7 @@ TEST_F(AnsibleCollection, DocumentationRendersAndTheExamplesAreTasks) {
   EXPECT_EQ(check.Status, 0) << play << check;
 
   // So must the README's playbook.
-  const std::string readme = Slurp(VELDOX_SOURCE_DIR "/README.md");
+  const std::string readme = ReadText(VELDOX_SOURCE_DIR "/README.md");
   const std::size_t section = readme.find("\n## Many machines\n");
   const std::size_t from = readme.find("```yaml\n", section);
   ASSERT_NE(section, std::string::npos);
@@ -471,7 +464,7 @@ TEST_F(AnsibleCollection, DocumentationRendersAndTheExamplesAreTasks) {
   const std::size_t to = readme.find("```\n", from + 8);
   WriteText(dir_.File("readme.yml"), readme.substr(from + 8, to - from - 8));
   const Result readmeCheck = Run("ansible-playbook -i inventory.yml --syntax-check readme.yml");
-  EXPECT_EQ(readmeCheck.Status, 0) << Slurp(dir_.File("readme.yml")) << readmeCheck;
+  EXPECT_EQ(readmeCheck.Status, 0) << ReadText(dir_.File("readme.yml")) << readmeCheck;
 }
 
 TEST_F(AnsibleCollection, ArchiveAndTreeInstallHoldTheCollectionOnly) {

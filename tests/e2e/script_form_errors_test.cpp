@@ -22,13 +22,6 @@ struct Outcome {
   std::string Err;
 };
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 Outcome RunDetached(const std::string& description, const std::vector<std::string>& options = {}) {
   TempDir dir;
   std::ofstream(dir.File("f.json")) << description;

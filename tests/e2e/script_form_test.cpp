@@ -19,13 +19,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kWait{10000};
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 // Six fields: a phone number with literals, an upper-case code, a currency

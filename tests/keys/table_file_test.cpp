@@ -17,10 +17,6 @@ namespace {
 ssize_t HalfWritten(int fd, const void* bytes, std::size_t count) {
   return ::write(fd, bytes, count / 2);  // then the disk is full
 }
-int CommitFails(int) {
-  errno = EIO;
-  return -1;
-}
 
 struct Seams {
   ~Seams() {
@@ -39,7 +35,7 @@ TEST(TableFileStore, AFailedWriteOrCommitIsReported) {
   const Case cases[] = {
       {"disk full", WriteFindsDiskFull, ::fsync, "write failed: no space left on device"},
       {"half written", HalfWritten, ::fsync, "write failed: no space left on device"},
-      {"commit fails", ::write, CommitFails, "write failed: input/output error"},
+      {"commit fails", ::write, SyncFailsWithIoError, "write failed: input/output error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -25,11 +25,11 @@
 #include "tests/support/hostile_targets.h"
 #include "tests/support/run_installer.h"
 #include "tests/support/running_program.h"
+#include "tests/support/sample_target.h"
 #include "tests/support/tmux.h"
 
 namespace {
 
-const std::string kMakeTarget = VELDOX_BINARY_DIR "/make-target";
 const std::string kInit = "Clone error during initialization\n";
 const std::string kLoad = "Clone error during loading\n";
 
@@ -38,10 +38,7 @@ ChildRun RunOn(const std::string& target, bool asNobody) {
 }
 
 std::string MakeTarget(const std::string& path, const std::vector<std::string>& options = {}) {
-  const std::string command = ShellQuote(kMakeTarget) + " " + ShellQuote(path) + ShellArgs(options);
-  int status = -1;
-  RunCapture(command, &status);
-  EXPECT_EQ(status, 0) << command;
+  MakeSampleTarget(path, options);
   return path;
 }
 

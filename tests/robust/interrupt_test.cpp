@@ -52,13 +52,6 @@ std::string PaneTermios(TmuxSession& t) {
   return all;
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // DEC private modes (CSI ? n h/l, and xterm's CSI ? n s/r that save and
 // restore one) played through as a terminal keeps them: every mode the
 // program touched must end as it was before the program started (on for the

@@ -20,6 +20,8 @@ class TempDir {
 };
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
+// The file's bytes as a string (empty when it cannot be read).
+std::string ReadText(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // Seconds since the epoch of the file's modification time (-1 when it cannot be read).
 std::int64_t FileMtime(const std::string& path);

@@ -16,6 +16,7 @@
 
 #include "tests/support/run_installer.h"
 #include "tests/support/running_program.h"
+#include "tests/support/sample_target.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -23,11 +24,7 @@ namespace {
 constexpr std::int64_t kOldMtime = 1000000000;  // 2001-09-09
 
 std::string MakeTarget(const std::string& path, const std::vector<std::string>& options = {}) {
-  const std::string command =
-      ShellQuote(VELDOX_BINARY_DIR "/make-target") + " " + ShellQuote(path) + ShellArgs(options);
-  int status = -1;
-  RunCapture(command, &status);
-  EXPECT_EQ(status, 0) << command;
+  MakeSampleTarget(path, options);
   return path;
 }
 
