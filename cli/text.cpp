@@ -33,34 +33,6 @@ int ByteOf(char32_t cp) {
   return UnicodeToCp437(cp);
 }
 
-// Decodes one UTF-8 character at text[i...]; returns its length, 0 when the
-// bytes there are no valid UTF-8 (overlong forms and surrogates included).
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  std::size_t n;
-  char32_t min;
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    n = 2, min = 0x80, cp = b0 & 0x1Fu;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    n = 3, min = 0x800, cp = b0 & 0x0Fu;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    n = 4, min = 0x10000, cp = b0 & 0x07u;
-  } else {
-    return 0;
-  }
-  if (i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
 }  // namespace
 
 CliEncoding CliLocaleEncoding() {
@@ -107,7 +79,7 @@ std::optional<std::string> TextToCp437(std::string_view text, CliEncoding encodi
     char32_t cp = 0;
     std::size_t n = 0;
     if (encoding == CliEncoding::Utf8) {
-      n = DecodeUtf8(text, i, cp);
+      n = Utf8Decode(text, i, cp);
     } else {
       wchar_t wc = 0;
       n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);

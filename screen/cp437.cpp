@@ -89,6 +89,32 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+std::size_t Utf8Decode(std::string_view text, std::size_t i, char32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  std::size_t n;
+  char32_t min;
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    n = 2, min = 0x80, cp = b0 & 0x1Fu;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    n = 3, min = 0x800, cp = b0 & 0x0Fu;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    n = 4, min = 0x10000, cp = b0 & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
 std::string LocaleTextToCp437(std::string_view text, bool utf8) {
   std::string out;
   out.reserve(text.size());
@@ -104,21 +130,15 @@ std::string LocaleTextToCp437(std::string_view text, bool utf8) {
       continue;
     }
     // One UTF-8 character; a malformed or cut one is one '?' per byte.
-    const int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    char32_t cp = length == 0 ? 0 : lead & (0x7F >> length);
-    int got = length == 0 ? 0 : 1;
-    while (got > 0 && got < length && i + got < text.size() &&
-           (static_cast<std::uint8_t>(text[i + got]) & 0xC0) == 0x80)
-      cp = (cp << 6) | (static_cast<std::uint8_t>(text[i + got++]) & 0x3F);
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (length == 0 || got < length || cp < kMin[length] || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
+    char32_t cp = 0;
+    const std::size_t length = Utf8Decode(text, i, cp);
+    if (length == 0) {
       out.push_back('?');
       ++i;
       continue;
     }
     put(cp);
-    i += static_cast<std::size_t>(length);
+    i += length;
   }
   return out;
 }

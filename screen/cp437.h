@@ -2,6 +2,7 @@
 // and from Unicode for terminals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ char Cp437AsciiStandIn(std::uint8_t ch);
 // never a control byte or 0x7F, whose glyphs would otherwise reach the key
 // table as commands.
 int UnicodeToCp437(char32_t cp);
+
+// Decodes one UTF-8 character at text[i...]; returns its length, 0 when the
+// bytes there are no valid UTF-8 (overlong forms and surrogates included).
+// Pre: i < text.size().
+std::size_t Utf8Decode(std::string_view text, std::size_t i, char32_t& cp);
 
 // Appends cp encoded as UTF-8. Pre: cp is a Unicode scalar value.
 void AppendUtf8(std::string& out, char32_t cp);

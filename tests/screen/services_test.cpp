@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "screen/cp437.h"
 #include "screen/exit_status.h"
 #include "screen/headless.h"
 #include "screen/key_words.h"
@@ -391,3 +392,31 @@ TEST(HeadlessScreen, PutsThePreviousDeviceBack) {
 }
 
 }  // namespace
+
+// Text in the locale's encoding shown on the screen: a character becomes its
+// code page 437 byte, what code page 437 lacks one '?', and bytes that are no
+// UTF-8 character one '?' each.
+TEST(LocaleTextToCp437, EachCharacterItsByteAndEachBadByteAQuestionMark) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool utf8;
+    std::string shown;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"ascii",                 "veldox.exe",         true,  "veldox.exe"},
+      {"e acute",               "caf\xC3\xA9.exe",    true,  "caf\x82.exe"},
+      {"box drawing",           "\xE2\x96\x91",       true,  "\xB0"},
+      {"no cp437 form",         "\xE2\x82\xAC",       true,  "?"},
+      {"cut sequence",          "a\xC3",              true,  "a?"},
+      {"continuation alone",    "\x80z",              true,  "?z"},
+      {"overlong",              "\xC0\xAF",           true,  "??"},
+      {"surrogate",             "\xED\xA0\x80",       true,  "???"},
+      {"lead byte past F4",     "\xF5\x80\x80",       true,  "???"},
+      {"lead byte FF",          "\xFF\x80\x80",       true,  "???"},
+      {"latin-1 e acute",       "caf\xE9",            false, "caf\x82"},
+  };
+  // clang-format on
+  for (const Case& c : cases) EXPECT_EQ(LocaleTextToCp437(c.text, c.utf8), c.shown) << c.name;
+}
