@@ -137,14 +137,11 @@ void CloneStoreChecked(CloneFile& file, std::int64_t position, const void* block
     return;
   }
   std::vector<std::uint8_t> tag(tagLength);
-  CloneError = DosSeek(file.File, position);
-  std::size_t done = 0;
-  if (CloneError == 0) CloneError = DosRead(file.File, tag.data(), tag.size(), done);
-  if (CloneError != 0) return;
-  if (done != tag.size() || std::memcmp(tag.data(), block, tag.size()) != 0) {
+  CloneLoad(file, position, tag.data(), tagLength);
+  if (CloneError == CloneErrShortRead ||
+      (CloneError == 0 && std::memcmp(tag.data(), block, tag.size()) != 0))
     CloneError = CloneErrBlockGone;
-    return;
-  }
+  if (CloneError != 0) return;
   CloneStore(file, position, block, length);
 }
 
