@@ -368,8 +368,13 @@ void TerminalDevice::AskTerminal() {
   ask += "\x1b[c";
   WriteAll(ask);
   asked_ = true;
+  AwaitAnswers();
+}
+
+void TerminalDevice::AwaitAnswers() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
-  // Keys typed meanwhile are kept for the form, in order.
+  // Keys typed meanwhile are kept for the form, in order; a signal or a
+  // resize does not cut the wait short.
   while (decoder_.Answers().DeviceAttributes == 0) {
     const int left = MsLeft(until);
     if (left <= 0) break;
@@ -530,12 +535,7 @@ void TerminalDevice::Close() {
   // waited for once more, as long as at start.
   if (asked_ && decoder_.Answers().DeviceAttributes == 0) {
     asked_ = false;  // a hang-up while waiting closes from inside Pump
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
-    while (decoder_.Answers().DeviceAttributes == 0) {
-      const int left = MsLeft(until);
-      if (left <= 0 || !Pump(left)) break;
-    }
+    AwaitAnswers();
   }
   std::string bytes = renderer_.Final(ScreenTakeSnapshot());
   bytes.append(resetString, resetLength);

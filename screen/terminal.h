@@ -74,6 +74,9 @@ class TerminalDevice : public ScreenDevice {
   // Asks the start-up questions and waits for their answers (or the
   // timeout); keys typed meanwhile are kept.
   void AskTerminal();
+  // Reads until the device attributes answer is in, or the answer timeout
+  // has passed.
+  void AwaitAnswers();
   // The cursor reset for the way out, from the style the terminal reported.
   void UpdateCursorReset();
 
