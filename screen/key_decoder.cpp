@@ -592,8 +592,8 @@ void KeyDecoder::MouseReport(std::uint8_t final, KeyEvents& keys) {
   if ((button & (kModifierMask | kMotion | kExtraButtons)) != 0) return;
   if ((button & kWheel) != 0) {
     // One notch, one key: the wheel moves as the arrow keys do.
-    if ((button & kButtonMask) == 0) Emit(*NamedWord(KUp, 0), keys);
-    if ((button & kButtonMask) == 1) Emit(*NamedWord(KDown, 0), keys);
+    if ((button & kButtonMask) == 0) Emit(KeyUp, keys);
+    if ((button & kButtonMask) == 1) Emit(KeyDown, keys);
     return;
   }
   if ((button & kButtonMask) != 0 || column < 1 || row < 1) return;
@@ -642,9 +642,7 @@ void KeyDecoder::DcsString(std::uint8_t byte, KeyEvents& keys) {
   if (at < 3 &&
       !(at == 0 ? byte == '0' || byte == '1' : byte == static_cast<std::uint8_t>("?$r"[at]))) {
     state_ = State::Ground;
-    const std::string held = params_;
-    Emit(kAltP, keys);
-    for (char c : held) Ground(static_cast<std::uint8_t>(c), keys);
+    TypeAltP(keys);
     Feed(byte, keys);
     return;
   }
@@ -682,6 +680,12 @@ void KeyDecoder::DcsDone() {
   answers_.CursorStyle = style;
 }
 
+void KeyDecoder::TypeAltP(KeyEvents& keys) {
+  const std::string held = params_;
+  Emit(kAltP, keys);
+  for (char c : held) Ground(static_cast<std::uint8_t>(c), keys);
+}
+
 void KeyDecoder::Expire(KeyEvents& keys) {
   const State was = state_;
   state_ = State::Ground;
@@ -689,9 +693,7 @@ void KeyDecoder::Expire(KeyEvents& keys) {
   if (was == State::Dcs && params_.size() < 3) {
     // ESC P alone, or with the start of an answer that never came whole:
     // typed, Alt-P and the characters.
-    const std::string held = params_;
-    Emit(kAltP, keys);
-    for (char c : held) Ground(static_cast<std::uint8_t>(c), keys);
+    TypeAltP(keys);
   } else if (was == State::Escape) {
     Emit(KeyEsc, keys);
   } else if (was == State::Csi && params_.empty() && !overflow_) {

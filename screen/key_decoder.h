@@ -108,6 +108,8 @@ class KeyDecoder {
   void CsiDone(std::uint8_t final, KeyEvents& keys);
   void Ss3Done(std::uint8_t final, KeyEvents& keys);
   void DcsString(std::uint8_t byte, KeyEvents& keys);
+  // ESC P and the bytes held after it, typed: Alt-P, then the characters.
+  void TypeAltP(KeyEvents& keys);
   void DcsDone();
   void Char(char32_t cp, KeyEvents& keys);
   void MouseReport(std::uint8_t final, KeyEvents& keys);
