@@ -29,13 +29,13 @@ std::ptrdiff_t FindPlain(const std::uint8_t* window, std::size_t count, const st
 struct Sse2 {
   static constexpr std::size_t kWidth = 16;
   using Vec = __m128i;
-  static Vec Splat(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+  static Vec Splat16(std::uint16_t pair) { return _mm_set1_epi16(static_cast<short>(pair)); }
   static Vec Load(const std::uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    Vec v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __asm__("" : "+x"(v));  // one load for both compares
+    return v;
   }
-  static Vec Hits(Vec a, Vec b, Vec first, Vec last) {
-    return _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
-  }
+  static Vec Equal16(Vec a, Vec b) { return _mm_cmpeq_epi16(a, b); }
   static Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
   static std::uint32_t Mask(Vec v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
 };
@@ -70,16 +70,15 @@ CloneScan CloneScanInUse = CloneScanBest();
 std::ptrdiff_t CloneFindInWindow(CloneScan scan, const std::uint8_t* window, std::size_t count,
                                  const std::uint8_t* tag, std::size_t length) {
   if (length == 0 || count < length) return -1;
-  // The filters need two distinct tag ends and a whole block of offsets;
-  // for fewer the plain scan is as quick.
-  const std::size_t offsets = count - length + 1;
+  // The filters need the tag's first three bytes and a whole block beyond
+  // them; for fewer the plain scan is as quick.
   switch (scan) {
 #if defined(__x86_64__)
     case CloneScan::Avx2:
-      if (length >= 2 && offsets >= 32) return FindInWindowAvx2(window, count, tag, length);
+      if (length >= 3 && count >= length + 32) return FindInWindowAvx2(window, count, tag, length);
       break;
     case CloneScan::Sse2:
-      if (length >= 2 && offsets >= 16) return FilterScan<Sse2>(window, count, tag, length);
+      if (length >= 3 && count >= length + 16) return FilterScan<Sse2>(window, count, tag, length);
       break;
 #endif
     default:

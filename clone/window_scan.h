@@ -2,8 +2,10 @@
 // begins. Three scans give the same answer for every input and differ only
 // in speed:
 //   Plain  memchr for the tag's first byte, a compare at each hit;
-//   Sse2   a filter that tests the tag's first and last byte together, 128
-//          candidate offsets per step, with a compare only where both match;
+//   Sse2   a filter that reads the window as 16-bit pairs and tests each
+//          against the tag's first pair (a tag at that even offset) and its
+//          second (a tag at the odd offset before), 128 bytes per step, with
+//          a compare only where a pair matches;
 //   Avx2   the same filter with 32-byte blocks.
 // Sse2 is the x86-64 baseline; Avx2 is used where the processor has it;
 // elsewhere only Plain exists.

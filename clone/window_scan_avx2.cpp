@@ -10,13 +10,13 @@ namespace {
 struct Avx2 {
   static constexpr std::size_t kWidth = 32;
   using Vec = __m256i;
-  static Vec Splat(std::uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+  static Vec Splat16(std::uint16_t pair) { return _mm256_set1_epi16(static_cast<short>(pair)); }
   static Vec Load(const std::uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    Vec v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __asm__("" : "+x"(v));  // one load for both compares
+    return v;
   }
-  static Vec Hits(Vec a, Vec b, Vec first, Vec last) {
-    return _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last));
-  }
+  static Vec Equal16(Vec a, Vec b) { return _mm256_cmpeq_epi16(a, b); }
   static Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
   static std::uint32_t Mask(Vec v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
 };

@@ -1,7 +1,8 @@
 // The scans of one search window against a byte-by-byte reference, each
 // scan forced in turn: windows dense with near misses (the tag's first byte,
-// its last byte, both at the right distance around a wrong middle, tags cut
-// short) around the 16-, 32- and 128-offset blocks and the overlapping tail.
+// its last byte, its first two or three bytes at odd and even offsets, tags
+// with one byte wrong or cut short) around the 16-, 32- and 128-byte blocks
+// and the overlapping tail.
 // Each window is a vector of exactly its size, so a scan that reads past it
 // fails under the sanitizers.
 #include "clone/window_scan.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "clone/clone.h"
@@ -65,6 +67,13 @@ TEST(CloneScan, EveryScanIsTheReferenceOnWindowsOfNearMisses) {
           std::copy(tag.begin(), tag.end(), w.begin() + static_cast<std::ptrdiff_t>(at));
           if (random() % 2) w[at + random() % length] ^= 1;
         }
+        // And the tag's beginnings, which pass the filters' first test.
+        for (int put = static_cast<int>(random() % 8); put > 0 && count >= length; --put) {
+          const std::size_t at = random() % (count - length + 1);
+          const std::size_t cut = 1 + random() % length;
+          std::copy(tag.begin(), tag.begin() + static_cast<std::ptrdiff_t>(cut),
+                    w.begin() + static_cast<std::ptrdiff_t>(at));
+        }
         const std::ptrdiff_t expected = Reference(w, tag);
         for (CloneScan scan : AvailableScans()) {
           ASSERT_EQ(CloneFindInWindow(scan, w.data(), count, tag.data(), length), expected)
@@ -76,19 +85,52 @@ TEST(CloneScan, EveryScanIsTheReferenceOnWindowsOfNearMisses) {
   }
 }
 
-// One tag at every offset of a full window whose other bytes are all first
-// and last bytes of the tag: each block and the tail must report the offset.
+// One tag at every offset of a full window whose other bytes are the tag's
+// first and last bytes, or its first three over and over (pairs that pass
+// the filters' first test all along): each block and the tail must report
+// the offset. In 133 bytes the last offset, 127, is the last of a step of
+// 128 bytes.
 TEST(CloneScan, TagAtEveryOffsetOfAWindow) {
   const std::vector<std::uint8_t> tag = {'K', 'V', 'R', 'k', 'v', 'r'};
-  for (std::size_t count : {std::size_t{150}, CloneWindowSize}) {
-    for (std::size_t at = 0; at + tag.size() <= count; ++at) {
-      std::vector<std::uint8_t> w(count);
-      for (std::size_t i = 0; i < count; ++i) w[i] = i % 2 ? 'K' : 'r';
-      std::copy(tag.begin(), tag.end(), w.begin() + static_cast<std::ptrdiff_t>(at));
-      const std::ptrdiff_t expected = Reference(w, tag);
-      for (CloneScan scan : AvailableScans())
-        ASSERT_EQ(CloneFindInWindow(scan, w.data(), count, tag.data(), tag.size()), expected)
-            << Name(scan) << ", window " << count << ", tag at " << at;
+  const std::string fillers[] = {"rK", "KVR"};
+  for (const std::string& filler : fillers) {
+    for (std::size_t count : {std::size_t{133}, std::size_t{150}, CloneWindowSize}) {
+      for (std::size_t at = 0; at + tag.size() <= count; ++at) {
+        std::vector<std::uint8_t> w(count);
+        for (std::size_t i = 0; i < count; ++i)
+          w[i] = static_cast<std::uint8_t>(filler[i % filler.size()]);
+        std::copy(tag.begin(), tag.end(), w.begin() + static_cast<std::ptrdiff_t>(at));
+        const std::ptrdiff_t expected = Reference(w, tag);
+        for (CloneScan scan : AvailableScans())
+          ASSERT_EQ(CloneFindInWindow(scan, w.data(), count, tag.data(), tag.size()), expected)
+              << Name(scan) << ", filler " << filler << ", window " << count << ", tag at " << at;
+      }
+    }
+  }
+}
+
+// Windows cut out of a longer run of bytes, with a tag cut by either end:
+// at the start the tag's second and third bytes at offset 0 pass the
+// filters' first test for offset -1, and at the end the pairs run on past
+// the last offset a tag can begin at. Neither cut tag is in the window, and
+// no byte outside it may be read as if it were; a tag wholly inside, in the
+// first block, is found.
+TEST(CloneScan, ATagCutByAnEndOfTheWindowIsNotInIt) {
+  const std::string tag = "KVRkvr";
+  for (bool inside : {true, false}) {
+    for (std::size_t size : {60, 61, 140, 141, 300, 301}) {
+      const std::string bytes = tag + "--" + (inside ? tag : "") + std::string(size, '-') + tag;
+      const std::ptrdiff_t expected = inside ? static_cast<std::ptrdiff_t>(tag.size() + 1) : -1;
+      for (std::size_t cut = 1; cut < tag.size(); ++cut) {
+        const auto* window = reinterpret_cast<const std::uint8_t*>(bytes.data()) + 1;
+        const std::size_t count = bytes.size() - 1 - cut;
+        for (CloneScan scan : AvailableScans())
+          EXPECT_EQ(
+              CloneFindInWindow(scan, window, count,
+                                reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()),
+              expected)
+              << Name(scan) << ", window " << count << ", last " << cut << " bytes cut";
+      }
     }
   }
 }
