@@ -205,24 +205,9 @@ std::uint16_t DosSeek(DosFile& file, std::int64_t position) {
   return DosOk;
 }
 
-std::uint16_t DosRead(DosFile& file, void* buffer, std::size_t count, std::size_t& done) {
-  done = 0;
-  if (file.Fd < 0) return DosErrInvalidHandle;
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  while (done < count) {
-    ssize_t n = ::pread(file.Fd, bytes + done, count - done,
-                        static_cast<off_t>(file.Position + static_cast<std::int64_t>(done)));
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;  // end of file
-    } else if (errno != EINTR) {
-      file.Position += static_cast<std::int64_t>(done);
-      return Failed(errno == EIO ? DosErrReadFault : DosErrorFromErrno(errno), errno);
-    }
-  }
+std::uint16_t DosReadFailed(DosFile& file, std::size_t done, int err) {
   file.Position += static_cast<std::int64_t>(done);
-  return DosOk;
+  return Failed(err == EIO ? DosErrReadFault : DosErrorFromErrno(err), err);
 }
 
 std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std::size_t& done) {
