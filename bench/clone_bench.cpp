@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -194,14 +195,16 @@ std::int64_t ForEachWindow(const DataFile& f, Read read) {
 // Search and floor side by side: each iteration times one search and one
 // pass of the floor over the same file, taking turns at going first, so
 // that drift and cache state weigh on both alike. The search uses the given
-// scan of a window.
+// scan of a window. The floor takes and gives back its buffer as the search
+// does, from the same allocator: the kernel's copy into it is a few per cent
+// faster or slower with where the buffer lies in its page, and the
+// allocator's buffers take turns over sixteen such places.
 void Search(benchmark::State& state, DataFile f, CloneScan scan) {
   CloneScanInUse = scan;
   CloneFile file;
   CloneOpen(f.path, file);
   const int fd = open(f.path.c_str(), O_RDWR);
   if (CloneError != 0 || fd < 0) return state.SkipWithError("cannot open the data file");
-  std::uint8_t buffer[kWindow];
   double seconds[2] = {0, 0};  // CloneFindTag, floor
   std::int64_t bytes = 0;
   bool wrong = false;
@@ -211,9 +214,11 @@ void Search(benchmark::State& state, DataFile f, CloneScan scan) {
       wrong |= CloneFindTag(file, Settings.SignatureTag, kSettingsTagLength, 0) != f.tagAt ||
                CloneError != 0;
     } else {
+      std::uint8_t* buffer = CloneAllocateBuffer(CloneWindowSize);
       bytes = ForEachWindow(f, [&](std::int64_t start, std::size_t count) {
         benchmark::DoNotOptimize(pread(fd, buffer, count, start));
       });
+      ::operator delete[](buffer, std::align_val_t{CloneBufferAlignment});
     }
     benchmark::ClobberMemory();
     seconds[which] += MonotonicSeconds() - t0;
@@ -233,6 +238,29 @@ void Search(benchmark::State& state, DataFile f, CloneScan scan) {
   state.counters["find_s"] = seconds[0] / n;
   state.counters["floor_s"] = seconds[1] / n;
   state.counters["find/floor"] = seconds[0] / seconds[1];
+}
+
+// The scan alone over the window a search reads first in the 1 MiB file of
+// random bytes, held in the first-level cache: what each window costs above
+// its read.
+void Window(benchmark::State& state, DataFile f, CloneScan scan) {
+  std::unique_ptr<std::uint8_t[], void (*)(std::uint8_t*)> window(
+      CloneAllocateBuffer(CloneWindowSize), [](std::uint8_t* buffer) {
+        ::operator delete[](buffer, std::align_val_t{CloneBufferAlignment});
+      });
+  const int fd = open(f.path.c_str(), O_RDONLY);
+  const bool read = fd >= 0 && pread(fd, window.get(), kWindow, f.size - kWindow) == kWindow;
+  if (fd >= 0) close(fd);
+  if (!read) return state.SkipWithError("cannot read the data file");
+  std::ptrdiff_t found = 0;
+  for (auto _ : state) {
+    found = CloneFindInWindow(scan, window.get(), CloneWindowSize,
+                              reinterpret_cast<const std::uint8_t*>(Settings.SignatureTag),
+                              kSettingsTagLength);
+    benchmark::DoNotOptimize(found);
+    benchmark::ClobberMemory();
+  }
+  if (found >= 0) return state.SkipWithError("the window holds the tag");
 }
 
 // grep and find-tag as whole processes, taking turns.
@@ -297,21 +325,34 @@ void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
       << (worst <= 1.10 ? "**Every row is within 1.10 of the floor** (the highest, "
                         : "**The 1.10 goal is missed** (the highest, ")
       << worstLabel << ", " << Fixed(worst, 3)
-      << "x). Each window costs one system call, as in the floor (the file layer's seek only "
-         "records the position; the read is one `pread`); what is left above the floor is the "
-         "matching. The scan tests the tag's first and last byte together at 128 offsets per "
-         "step (four 32-byte blocks with AVX2, eight 16-byte ones with SSE2) and compares the "
-         "middle only where both match, in random bytes about once in 16 windows; "
-         "`memchr` for the first byte alone stops about 16 times in every window of random "
-         "bytes, and each stop costs a branch the processor cannot foresee.";
+      << "x). Each window costs one system call, as in the floor: the file layer's seek only "
+         "records the position, and its read is one `pread`, made from the search's own loop "
+         "as the floor makes it (every system call leaves the processor's predictions of where "
+         "returns go empty, so each further frame a return passes on the way back costs a "
+         "misprediction, about 1% of a window's read). The floor takes its buffer from the same "
+         "allocator as the search and gives it back the same way, because where the buffer "
+         "lies in its page moves the kernel's copy into it by a few per cent. What is left "
+         "above the floor is the matching. The scan reads the window as 16-bit pairs, each "
+         "byte loaded once, and tests every pair against the tag's first two bytes (a tag at "
+         "that even offset) and against its second and third (a tag at the odd offset before), "
+         "128 bytes per step; it compares the rest of the tag only where a pair matches, in "
+         "random bytes about once in 16 windows. `memchr` for the first byte alone stops "
+         "about 16 times in every window of random bytes, and each stop costs a branch the "
+         "processor cannot foresee.";
   const std::string noK = "Search/64MiB/start-noK";
-  if (worst > 1.10 && r.Has(noK)) {
+  const std::string alone = std::string("Window/") + ScanName(CloneScanBest());
+  if (r.Has(noK) && r.Has(alone)) {
     out << " What is left is the scan itself, not its hits: in the `64MiB/start-noK` row, where "
            "the filter never hits, the search is "
-        << Fixed(r.Counter(noK, "find/floor"), 3)
-        << "x the floor. The scan reads each window twice from the first level cache (at the "
-           "tag's first and last byte), some 60 ns per window measured alone, beside about "
-           "1 us for the `pread` that fills it.";
+        << Fixed(r.Counter(noK, "find/floor"), 3) << "x the floor, and the scan alone takes "
+        << Fixed(r.Seconds(alone) * 1e9, 0) << " ns per window (`Window/"
+        << ScanName(CloneScanBest())
+        << "`, one window of the random file in the first-level cache), beside about "
+        << Fixed(r.Counter(noK, "floor_s") / (r.Counter(noK, "bytes") / kStep) * 1e9, 0)
+        << " ns for the `pread` that fills it. Per 32 bytes it makes two compares and two "
+           "ORs, with the processor's vector units as the limit.";
+  }
+  if (worst > 1.10) {
     DataFile twice;
     twice.label = "64MiB/start";
     const std::string again = ScanSearch(CloneScanBest(), twice);
@@ -325,8 +366,9 @@ void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
   out << " The scans side by side:\n\n"
          "Reproduce: `build-bench/bench/clone_bench --benchmark_filter='Search/(plain|sse2|avx2)' "
          "--benchmark_repetitions=5`\n\n"
-         "| scan | chosen | random 64MiB/start / floor | code 64MiB/start / floor |\n"
-         "|---|---|---:|---:|\n";
+         "| scan | chosen | random 64MiB/start / floor | code 64MiB/start / floor | "
+         "one window alone |\n"
+         "|---|---|---:|---:|---:|\n";
   for (CloneScan scan : Scans()) {
     out << "| " << ScanName(scan) << " | " << (scan == CloneScanBest() ? "here, at run time" : "")
         << " |";
@@ -337,7 +379,8 @@ void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
       out << " " << (r.Has(name) ? Fixed(r.Counter(name, "find/floor"), 3) + "x" : "not run")
           << " |";
     }
-    out << "\n";
+    const std::string window = std::string("Window/") + ScanName(scan);
+    out << " " << (r.Has(window) ? Fixed(r.Seconds(window) * 1e9, 0) + " ns" : "not run") << " |\n";
   }
   out << "\n*avx2* is chosen at run time where the processor has AVX2, *sse2* is the scan of "
          "every other x86-64 processor, *plain* (`memchr`, then a compare) that of other "
@@ -460,6 +503,12 @@ int main(int argc, char** argv) {
     if (ComparesScans(f)) {
       for (CloneScan scan : Scans())
         benchmark::RegisterBenchmark(ScanSearch(scan, f).c_str(), Search, f, scan)->MinTime(0.3);
+    }
+    if (f.label == "1MiB/start") {
+      for (CloneScan scan : Scans())
+        benchmark::RegisterBenchmark((std::string("Window/") + ScanName(scan)).c_str(), Window, f,
+                                     scan)
+            ->MinTime(0.3);
     }
     if (f.filler != Filler::Random) continue;
     benchmark::RegisterBenchmark(("Processes/" + f.label).c_str(), Processes, f)
