@@ -118,6 +118,31 @@ TEST_F(CloneFileTest, FailingWritesThroughTheFileLayer) {
   }
 }
 
+// A read the system refuses ends the search and the load with its error,
+// the cause kept for the message, and the file stays open. The descriptor is
+// swapped for one open only for writing, on which every read fails (EBADF).
+TEST_F(CloneFileTest, AFailedReadEndsTheSearchAndTheLoadWithItsError) {
+  Open();
+  const int writeOnly = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writeOnly, 0);
+  ASSERT_EQ(dup2(writeOnly, file_.File.Fd), file_.File.Fd);
+  close(writeOnly);
+
+  const std::vector<std::uint8_t> bytes = Pattern(5000);
+  const std::uint8_t* tag = bytes.data() + 4000;  // found at 4000 where the reads work
+  EXPECT_EQ(CloneFindTag(file_, tag, 3, 0), 0);
+  EXPECT_EQ(CloneError, DosErrInvalidHandle);
+  EXPECT_EQ(DosLastErrno, EBADF);
+
+  std::vector<std::uint8_t> block(646);
+  CloneLoad(file_, 0, block.data(), 646);
+  EXPECT_EQ(CloneError, DosErrInvalidHandle);
+  EXPECT_EQ(DosLastErrno, EBADF);
+  EXPECT_GE(file_.File.Fd, 0) << "still open";
+  CloneDateMode = CloneDateSystem;
+  CloneClose(file_);
+}
+
 // A DOS close commits: when the commit fails the close says so (a store that
 // never reached the disk must not look done), and the file is closed anyway.
 int gSyncCalls = 0;
