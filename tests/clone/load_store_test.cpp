@@ -129,7 +129,7 @@ TEST_F(CloneFileTest, AFailedReadEndsTheSearchAndTheLoadWithItsError) {
   close(writeOnly);
 
   const std::vector<std::uint8_t> bytes = Pattern(5000);
-  const std::uint8_t* tag = bytes.data() + 4000;  // found at 4000 where the reads work
+  const std::uint8_t* tag = bytes.data() + 4000;  // found, not at 0, where reads work
   EXPECT_EQ(CloneFindTag(file_, tag, 3, 0), 0);
   EXPECT_EQ(CloneError, DosErrInvalidHandle);
   EXPECT_EQ(DosLastErrno, EBADF);
