@@ -243,7 +243,7 @@ void Search(benchmark::State& state, DataFile f, CloneScan scan) {
 // The scan alone over the window a search reads first in the 1 MiB file of
 // random bytes, held in the first-level cache: what each window costs above
 // its read.
-void Window(benchmark::State& state, DataFile f, CloneScan scan) {
+void Window(benchmark::State& state, const DataFile& f, CloneScan scan) {
   std::unique_ptr<std::uint8_t[], void (*)(std::uint8_t*)> window(
       CloneAllocateBuffer(CloneWindowSize), [](std::uint8_t* buffer) {
         ::operator delete[](buffer, std::align_val_t{CloneBufferAlignment});
