@@ -191,7 +191,7 @@ std::uint16_t DosOpen(std::string_view name, DosFile& file, DosAccess access) {
 }
 
 std::uint16_t DosFileSize(const DosFile& file, std::int64_t& size) {
-  if (file.Fd < 0) return DosErrInvalidHandle;
+  if (file.Fd < 0) return Failed(DosErrInvalidHandle, 0);
   struct stat st;
   if (::fstat(file.Fd, &st) != 0) return Failed(DosErrorFromErrno(errno), errno);
   size = static_cast<std::int64_t>(st.st_size);
@@ -199,8 +199,8 @@ std::uint16_t DosFileSize(const DosFile& file, std::int64_t& size) {
 }
 
 std::uint16_t DosSeek(DosFile& file, std::int64_t position) {
-  if (file.Fd < 0) return DosErrInvalidHandle;
-  if (position < 0) return DosErrSeek;
+  if (file.Fd < 0) return Failed(DosErrInvalidHandle, 0);
+  if (position < 0) return Failed(DosErrSeek, 0);
   file.Position = position;
   return DosOk;
 }
@@ -212,7 +212,7 @@ std::uint16_t DosReadFailed(DosFile& file, std::size_t done, int err) {
 
 std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std::size_t& done) {
   done = 0;
-  if (file.Fd < 0) return DosErrInvalidHandle;
+  if (file.Fd < 0) return Failed(DosErrInvalidHandle, 0);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   // Writes are rare (one block a run): they go through the descriptor's own
   // offset, so that the write seam keeps the shape of write().
@@ -242,7 +242,7 @@ std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std
 }
 
 std::uint16_t DosGetStamp(const DosFile& file, std::uint32_t& stamp) {
-  if (file.Fd < 0) return DosErrInvalidHandle;
+  if (file.Fd < 0) return Failed(DosErrInvalidHandle, 0);
   struct stat st;
   if (::fstat(file.Fd, &st) != 0) return Failed(DosErrorFromErrno(errno), errno);
   stamp = StampFromTime(st.st_mtim.tv_sec);
@@ -250,22 +250,22 @@ std::uint16_t DosGetStamp(const DosFile& file, std::uint32_t& stamp) {
 }
 
 std::uint16_t DosSetStamp(DosFile& file, std::uint32_t stamp) {
-  if (file.Fd < 0) return DosErrInvalidHandle;
+  if (file.Fd < 0) return Failed(DosErrInvalidHandle, 0);
   std::tm local{};
-  if (!DosUnpackStamp(stamp, local)) return DosErrInvalidData;
+  if (!DosUnpackStamp(stamp, local)) return Failed(DosErrInvalidData, 0);
   file.StampPending = true;
   file.PendingStamp = stamp;
   return DosOk;
 }
 
 std::uint16_t DosKeepOpenTime(DosFile& file) {
-  if (file.Fd < 0) return DosErrInvalidHandle;
+  if (file.Fd < 0) return Failed(DosErrInvalidHandle, 0);
   file.KeepOpenTime = true;
   return DosOk;
 }
 
 std::uint16_t DosClose(DosFile& file) {
-  if (file.Fd < 0) return DosErrInvalidHandle;
+  if (file.Fd < 0) return Failed(DosErrInvalidHandle, 0);
   std::uint16_t result = DosOk;
 
   // The stamp goes on last, so that no write of ours moves it afterwards.

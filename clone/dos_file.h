@@ -53,7 +53,8 @@ struct DosFile {
 
 // The errno value behind the last error a call of this layer returned (also
 // behind a write cut short by a full disk), 0 when the error had none (a file
-// that is not a regular one, a lock held by another writer). Lets a caller
+// that is not a regular one, a lock held by another writer, a call on a file
+// that is not open, a bad position or stamp). Lets a caller
 // name the cause in words where a DOS error number is too coarse.
 extern int DosLastErrno;
 
@@ -136,7 +137,10 @@ std::uint16_t DosReadFailed(DosFile& file, std::size_t done, int err);
 
 inline std::uint16_t DosRead(DosFile& file, void* buffer, std::size_t count, std::size_t& done) {
   done = 0;
-  if (file.Fd < 0) return DosErrInvalidHandle;
+  if (file.Fd < 0) {
+    DosLastErrno = 0;
+    return DosErrInvalidHandle;
+  }
   auto* bytes = static_cast<unsigned char*>(buffer);
   while (done < count) {
     const ssize_t n = ::pread(file.Fd, bytes + done, count - done,

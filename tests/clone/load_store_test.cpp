@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,41 @@ TEST_F(CloneFileTest, DatesOutsideThePackedRangeAreClamped) {
     CloneDateMode = CloneDateSystem;
     CloneClose(file_);
   }
+}
+
+// An error that no system call reported has no cause behind it: the errno
+// kept from an earlier failure must not be reported as this one's.
+TEST_F(CloneFileTest, ErrorsWithoutASystemCauseKeepNoStaleErrno) {
+  Open();
+  DosFile closed;
+  std::int64_t size = 0;
+  std::uint32_t stamp = 0;
+  std::size_t done = 0;
+  std::uint8_t byte = 0;
+  const struct {
+    const char* Name;
+    std::uint16_t Error;
+    std::function<std::uint16_t()> Call;
+  } cases[] = {
+      {"size of a closed file", DosErrInvalidHandle, [&] { return DosFileSize(closed, size); }},
+      {"seek in a closed file", DosErrInvalidHandle, [&] { return DosSeek(closed, 0); }},
+      {"read from a closed file", DosErrInvalidHandle,
+       [&] { return DosRead(closed, &byte, 1, done); }},
+      {"write to a closed file", DosErrInvalidHandle,
+       [&] { return DosWrite(closed, &byte, 1, done); }},
+      {"stamp of a closed file", DosErrInvalidHandle, [&] { return DosGetStamp(closed, stamp); }},
+      {"close of a closed file", DosErrInvalidHandle, [&] { return DosClose(closed); }},
+      {"seek before the start", DosErrSeek, [&] { return DosSeek(file_.File, -1); }},
+      {"a stamp that is no real time", DosErrInvalidData,
+       [&] { return DosSetStamp(file_.File, 0xFFFFFFFFu); }},
+  };
+  for (const auto& c : cases) {
+    DosLastErrno = EIO;
+    EXPECT_EQ(c.Call(), c.Error) << c.Name;
+    EXPECT_EQ(DosLastErrno, 0) << c.Name;
+  }
+  CloneDateMode = CloneDateSystem;
+  CloneClose(file_);
 }
 
 TEST(DosStamp, UnpackAcceptsOnlyRealDatesAndTimes) {
