@@ -11,6 +11,7 @@
 #include "installer/settings_block.h"
 #include "tests/support/files.h"
 #include "tests/support/run_installer.h"
+#include "tests/support/run_program.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -30,17 +31,11 @@ std::vector<std::uint8_t> MakeTarget(long blockAt, std::size_t total, std::size_
   return bytes;
 }
 
-struct PlainRun {
-  std::string Out;
-  std::string Err;
-  int Status;
-};
-
-PlainRun RunPlain(const TempDir& dir, const std::vector<std::string>& args) {
+ProgramRun RunPlain(const TempDir& dir, const std::vector<std::string>& args) {
   std::string cmd = "cd " + ShellQuote(dir.Path()) + " && " + InstallerCommandLine(args);
   std::string err = dir.File("stderr.txt");
   cmd += " </dev/null 2>" + ShellQuote(err);
-  PlainRun r;
+  ProgramRun r;
   r.Out = RunCapture("timeout " +
                          std::to_string(InstallerTimeout(std::chrono::seconds(10)).count() / 1000) +
                          " sh -c " + ShellQuote(cmd),
@@ -76,7 +71,7 @@ TEST_P(DriverPlainOutput, ReportsItsMessageAndStatusAndLeavesTheFileAlone) {
     WriteBytes(path, before);
     SetFileMtime(path, 1000000000);  // 2001-09-09
   }
-  PlainRun r = RunPlain(dir, c.Args);
+  ProgramRun r = RunPlain(dir, c.Args);
   EXPECT_EQ(r.Status, c.Status) << r.Out << r.Err;
   EXPECT_NE(r.Out.find(c.Message), std::string::npos) << "output: " << r.Out;
   EXPECT_EQ(r.Out.find('\x1b'), std::string::npos) << "plain output has no escape codes";
@@ -109,12 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DriverPlain, HelpAndVersionNeedNoTarget) {
   TempDir dir;
-  PlainRun help = RunPlain(dir, {"--help"});
+  ProgramRun help = RunPlain(dir, {"--help"});
   EXPECT_EQ(help.Status, 0);
   EXPECT_NE(help.Out.find("usage: veldox-install [target]"), std::string::npos);
-  PlainRun h = RunPlain(dir, {"-h"});
+  ProgramRun h = RunPlain(dir, {"-h"});
   EXPECT_EQ(h.Out, help.Out);
-  PlainRun v = RunPlain(dir, {"--version"});
+  ProgramRun v = RunPlain(dir, {"--version"});
   EXPECT_EQ(v.Status, 0);
   EXPECT_EQ(v.Out.rfind("veldox-install ", 0), 0u) << v.Out;
 }
@@ -144,7 +139,7 @@ TEST(DriverPlain, HelpAndVersionReportAFailedWrite) {
 TEST(DriverPlain, AFileNamedLikeAnOptionIsStillATarget) {
   TempDir dir;
   WriteBytes(dir.File("--help"), MakeTarget(-1, 3000));
-  PlainRun r = RunPlain(dir, {"./--help"});
+  ProgramRun r = RunPlain(dir, {"./--help"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Out.find("Clone error during initialization"), std::string::npos) << r.Out;
 }
@@ -155,7 +150,7 @@ TEST(DriverPlain, WithoutAKeyboardTheFormIsRefusedAndNothingWritten) {
   auto before = MakeTarget(1024, 4096);
   WriteBytes(path, before);
   SetFileMtime(path, 1000000000);
-  PlainRun r = RunPlain(dir, {});
+  ProgramRun r = RunPlain(dir, {});
   EXPECT_EQ(r.Status, 3) << r.Out << r.Err;
   EXPECT_FALSE(r.Err.empty()) << "the refusal is explained on standard error";
   EXPECT_EQ(ReadBytes(path), before);

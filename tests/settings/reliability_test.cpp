@@ -139,12 +139,7 @@ TEST(SettingsFullDisk, AWriteThatFindsNoSpaceFailsWithItsCause) {
 // In this process, with the file layer's seams: a write that fails and a
 // commit that fails are errors with their cause, never success.
 
-struct Captured {
-  int Status;
-  std::string Out, Err;
-};
-
-Captured RunHere(const std::vector<std::string>& args) {
+ProgramRun RunHere(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   auto* savedOut = std::cout.rdbuf(out.rdbuf());
   auto* savedErr = std::cerr.rdbuf(err.rdbuf());
@@ -171,7 +166,7 @@ TEST(SettingsStoreFailure, AFailedWriteOrCommitIsReportedWithItsCause) {
     SampleTarget bad, good;
     DosSystemWrite = c.Write;
     DosSystemSync = c.Sync;
-    const Captured run = RunHere({"set", "zip=pkunzip", "--", bad.path});
+    const ProgramRun run = RunHere({"set", "zip=pkunzip", "--", bad.path});
     DosSystemWrite = ::write;
     DosSystemSync = ::fsync;
     EXPECT_EQ(run.Status, 1);
@@ -181,7 +176,7 @@ TEST(SettingsStoreFailure, AFailedWriteOrCommitIsReportedWithItsCause) {
       EXPECT_EQ(bad.Bytes(), bad.before);
     }
     // The next run, with a sound disk, writes.
-    const Captured next = RunHere({"set", "zip=pkunzip", "--", good.path});
+    const ProgramRun next = RunHere({"set", "zip=pkunzip", "--", good.path});
     EXPECT_EQ(next.Status, 0) << next.Err;
   }
 }
