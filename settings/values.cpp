@@ -44,6 +44,18 @@ struct Source {
   }
 };
 
+// "ListCommand, ..., TempPath (or list, ..., temp)", from the members' table.
+std::string MemberNames() {
+  std::string names;
+  std::string shortNames;
+  for (const SettingsMember& member : SettingsMembers) {
+    const std::string_view comma = names.empty() ? "" : ", ";
+    names.append(comma).append(member.Name);
+    shortNames.append(comma).append(member.ShortName);
+  }
+  return names + " (or " + shortNames + ")";
+}
+
 // Takes one NAME=VALUE; firstSeen[i] is where member i was given before in
 // the same source ("" when not).
 bool TakeAssignment(std::string_view name, std::string_view text, const Source& source,
@@ -51,10 +63,7 @@ bool TakeAssignment(std::string_view name, std::string_view text, const Source& 
                     std::array<std::string, kSettingsMemberCount>& firstSeen) {
   const SettingsMember* member = FindSettingsMember(name);
   if (member == nullptr) {
-    CliReport(source.Prefix(name),
-              "unknown setting; the names are ListCommand, ArcCommand, LzhCommand, ZipCommand, "
-              "ZooCommand, PakCommand, MacroFile, TempPath (or list, arc, lzh, zip, zoo, pak, "
-              "macro, temp)");
+    CliReport(source.Prefix(name), "unknown setting; the names are " + MemberNames());
     return false;
   }
   const auto index = static_cast<std::size_t>(member - SettingsMembers);

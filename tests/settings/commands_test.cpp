@@ -261,7 +261,7 @@ TEST(SettingsSet, BadValuesAndNamesWriteNothingAnywhere) {
   };
   // clang-format off
   const std::vector<Case> cases = {
-      {{"colour=red"}, "", "colour: unknown setting"},
+      {{"colour=red"}, "", "colour: unknown setting; the names are ListCommand, ArcCommand, LzhCommand, ZipCommand, ZooCommand, PakCommand, MacroFile, TempPath (or list, arc, lzh, zip, zoo, pak, macro, temp)\n"},
       {{"list"}, "", "list: expected NAME=VALUE"},
       {{"list=" + std::string(80, 'x')}, "", "ListCommand: value is 80 characters long; a setting holds at most 79"},
       {{"zip=5 \u20ac"}, "", "ZipCommand: character U+20AC '\u20ac' at character 3 has no code page 437 form"},
