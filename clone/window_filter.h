@@ -64,9 +64,9 @@ std::ptrdiff_t FilterScan(const std::uint8_t* window, std::size_t count, const s
     }
     return -1;
   };
-  // Whether a pair in the step at from matches at all: one test for the
-  // whole step, which keeps it in registers.
-  auto stepHits = [&](std::size_t from) {
+  // Where a pair in the step at from matches, and whether one does at all:
+  // one test for the whole step, which keeps it in registers.
+  auto stepAny = [&](std::size_t from) {
     auto hits = [&](std::size_t base) {
       const typename V::Vec block = V::Load(window + base);
       return V::Or(V::Equal16(block, even), V::Equal16(block, odd));
@@ -74,8 +74,9 @@ std::ptrdiff_t FilterScan(const std::uint8_t* window, std::size_t count, const s
     typename V::Vec any = hits(from);
 #pragma GCC unroll 8
     for (std::size_t i = 1; i < kBlocks; ++i) any = V::Or(any, hits(from + i * kWidth));
-    return V::Mask(any) != 0;
+    return any;
   };
+  auto stepHits = [&](std::size_t from) { return V::Mask(stepAny(from)) != 0; };
   // The lowest tag at an offset in [low - 1, high - 1] among the step at
   // from, or -1.
   auto examine = [&](std::size_t from, std::size_t low, std::size_t high) -> std::ptrdiff_t {
@@ -87,6 +88,20 @@ std::ptrdiff_t FilterScan(const std::uint8_t* window, std::size_t count, const s
     return -1;
   };
 
+  // The rest of the window after the whole steps ends with the pair at the
+  // last even offset up to last + 1, the last a candidate needs; end is one
+  // past it.
+  const std::size_t end = ((last + 1) & ~std::size_t{1}) + 2;
+  // Most windows hold no matching pair at all. One pass over the whole
+  // window, with no branch but the loop's, tells; only where some pair
+  // matches is the window gone through again step by step.
+  if (end >= kStep) {
+    typename V::Vec any = stepAny(end - kStep);
+#pragma GCC unroll 2
+    for (std::size_t from = 0; from + kStep <= end; from += kStep) any = V::Or(any, stepAny(from));
+    if (V::Mask(any) == 0) return -1;
+  }
+
   // Invariant: no tag begins at an offset below at - 1.
   std::size_t at = 0;
   for (; at + kStep - 2 <= last; at += kStep) {
@@ -95,9 +110,6 @@ std::ptrdiff_t FilterScan(const std::uint8_t* window, std::size_t count, const s
     if (found >= 0) return found;
   }
   if (at > last + 1) return -1;
-  // The rest ends with the pair at the last even offset up to last + 1, the
-  // last a candidate needs; end is one past it.
-  const std::size_t end = ((last + 1) & ~std::size_t{1}) + 2;
   if (end >= kStep) {
     // One step that ends there and overlaps pairs already done.
     return stepHits(end - kStep) ? examine(end - kStep, at, last + 1) : -1;
