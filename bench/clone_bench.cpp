@@ -164,6 +164,12 @@ void WriteDataFile(const DataFile& f) {
       throw std::runtime_error("cannot write " + temp);
     }
   }
+  // On the disk before timing starts: the kernel's writing back of a
+  // gigabyte of fresh pages would otherwise run beside the first benchmarks.
+  if (fdatasync(fd) != 0) {
+    close(fd);
+    throw std::runtime_error("cannot write " + temp + " to the disk");
+  }
   close(fd);
   if (rename(temp.c_str(), f.path.c_str()) != 0) throw std::runtime_error("cannot rename " + temp);
 }
@@ -195,12 +201,28 @@ std::int64_t ForEachWindow(const DataFile& f, Read read) {
 // Search and floor side by side: each iteration times one search and one
 // pass of the floor over the same file, taking turns at going first, so
 // that drift and cache state weigh on both alike. The search uses the given
-// scan of a window. The floor takes and gives back its buffer as the search
-// does, from the same allocator: the kernel's copy into it is a few per cent
-// faster or slower with where the buffer lies in its page, and the
-// allocator's buffers take turns over sixteen such places.
+// scan of a window.
+//
+// The floor reads into a buffer at the same place in its page as the one
+// the search was given last: where the buffer lies in its page moves the
+// kernel's copy into it by a few per cent, and the allocator hands out its
+// buffers in turn over sixteen such places.
+std::uint8_t* gSearchBuffer = nullptr;
+CloneBufferAllocator gAllocate = nullptr;
+
+std::uint8_t* RecordingAllocator(std::size_t size) {
+  gSearchBuffer = gAllocate(size);
+  return gSearchBuffer;
+}
+
 void Search(benchmark::State& state, DataFile f, CloneScan scan) {
   CloneScanInUse = scan;
+  gAllocate = CloneAllocateBuffer;
+  CloneAllocateBuffer = RecordingAllocator;
+  constexpr std::size_t kPage = 4096;
+  std::unique_ptr<std::uint8_t[], void (*)(std::uint8_t*)> pages(
+      new (std::align_val_t{kPage}) std::uint8_t[2 * kPage],
+      [](std::uint8_t* p) { ::operator delete[](p, std::align_val_t{kPage}); });
   CloneFile file;
   CloneOpen(f.path, file);
   const int fd = open(f.path.c_str(), O_RDWR);
@@ -214,11 +236,10 @@ void Search(benchmark::State& state, DataFile f, CloneScan scan) {
       wrong |= CloneFindTag(file, Settings.SignatureTag, kSettingsTagLength, 0) != f.tagAt ||
                CloneError != 0;
     } else {
-      std::uint8_t* buffer = CloneAllocateBuffer(CloneWindowSize);
+      std::uint8_t* buffer = pages.get() + reinterpret_cast<std::uintptr_t>(gSearchBuffer) % kPage;
       bytes = ForEachWindow(f, [&](std::int64_t start, std::size_t count) {
         benchmark::DoNotOptimize(pread(fd, buffer, count, start));
       });
-      ::operator delete[](buffer, std::align_val_t{CloneBufferAlignment});
     }
     benchmark::ClobberMemory();
     seconds[which] += MonotonicSeconds() - t0;
@@ -232,6 +253,7 @@ void Search(benchmark::State& state, DataFile f, CloneScan scan) {
   CloneClose(file);
   close(fd);
   CloneScanInUse = CloneScanBest();
+  CloneAllocateBuffer = gAllocate;
   if (wrong) return state.SkipWithError("CloneFindTag found the tag at the wrong place");
   const double n = static_cast<double>(round);
   state.counters["bytes"] = static_cast<double>(bytes);
@@ -329,14 +351,16 @@ void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
          "records the position, and its read is one `pread`, made from the search's own loop "
          "as the floor makes it (every system call leaves the processor's predictions of where "
          "returns go empty, so each further frame a return passes on the way back costs a "
-         "misprediction, about 1% of a window's read). The floor takes its buffer from the same "
-         "allocator as the search and gives it back the same way, because where the buffer "
+         "misprediction, about 1% of a window's read). The floor reads into a buffer at the same "
+         "place in its page as the one the search was given last, because where the buffer "
          "lies in its page moves the kernel's copy into it by a few per cent. What is left "
          "above the floor is the matching. The scan reads the window as 16-bit pairs, each "
          "byte loaded once, and tests every pair against the tag's first two bytes (a tag at "
-         "that even offset) and against its second and third (a tag at the odd offset before), "
-         "128 bytes per step; it compares the rest of the tag only where a pair matches, in "
-         "random bytes about once in 16 windows. `memchr` for the first byte alone stops "
+         "that even offset) and against its second and third (a tag at the odd offset before). "
+         "One pass over the whole window, with no branch but its loop's, tells whether any "
+         "pair matches; only then, in random bytes about once in 16 windows, is the window gone "
+         "through again 128 bytes at a time, and the rest of the tag compared where a pair "
+         "matches. `memchr` for the first byte alone stops "
          "about 16 times in every window of random bytes, and each stop costs a branch the "
          "processor cannot foresee.";
   const std::string noK = "Search/64MiB/start-noK";
