@@ -97,9 +97,9 @@ std::ptrdiff_t FilterScan(const std::uint8_t* window, std::size_t count, const s
   // matches is the window gone through again step by step.
   if (end >= kStep) {
     typename V::Vec any = stepAny(end - kStep);
-#pragma GCC unroll 2
     for (std::size_t from = 0; from + kStep <= end; from += kStep) any = V::Or(any, stepAny(from));
-    if (V::Mask(any) == 0) return -1;
+    if (V::Mask(any) == 0) [[likely]]
+      return -1;
   }
 
   // Invariant: no tag begins at an offset below at - 1.
