@@ -20,7 +20,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -217,16 +216,14 @@ std::uint8_t* RecordingAllocator(std::size_t size) {
 
 void Search(benchmark::State& state, DataFile f, CloneScan scan) {
   CloneScanInUse = scan;
-  gAllocate = CloneAllocateBuffer;
-  CloneAllocateBuffer = RecordingAllocator;
-  constexpr std::size_t kPage = 4096;
-  std::unique_ptr<std::uint8_t[], void (*)(std::uint8_t*)> pages(
-      new (std::align_val_t{kPage}) std::uint8_t[2 * kPage],
-      [](std::uint8_t* p) { ::operator delete[](p, std::align_val_t{kPage}); });
   CloneFile file;
   CloneOpen(f.path, file);
   const int fd = open(f.path.c_str(), O_RDWR);
   if (CloneError != 0 || fd < 0) return state.SkipWithError("cannot open the data file");
+  constexpr std::size_t kPage = 4096;
+  alignas(kPage) static std::uint8_t pages[2 * kPage];
+  gAllocate = CloneAllocateBuffer;
+  CloneAllocateBuffer = RecordingAllocator;
   double seconds[2] = {0, 0};  // CloneFindTag, floor
   std::int64_t bytes = 0;
   bool wrong = false;
@@ -236,7 +233,7 @@ void Search(benchmark::State& state, DataFile f, CloneScan scan) {
       wrong |= CloneFindTag(file, Settings.SignatureTag, kSettingsTagLength, 0) != f.tagAt ||
                CloneError != 0;
     } else {
-      std::uint8_t* buffer = pages.get() + reinterpret_cast<std::uintptr_t>(gSearchBuffer) % kPage;
+      std::uint8_t* buffer = pages + reinterpret_cast<std::uintptr_t>(gSearchBuffer) % kPage;
       bytes = ForEachWindow(f, [&](std::int64_t start, std::size_t count) {
         benchmark::DoNotOptimize(pread(fd, buffer, count, start));
       });
@@ -266,17 +263,14 @@ void Search(benchmark::State& state, DataFile f, CloneScan scan) {
 // random bytes, held in the first-level cache: what each window costs above
 // its read.
 void Window(benchmark::State& state, const DataFile& f, CloneScan scan) {
-  std::unique_ptr<std::uint8_t[], void (*)(std::uint8_t*)> window(
-      CloneAllocateBuffer(CloneWindowSize), [](std::uint8_t* buffer) {
-        ::operator delete[](buffer, std::align_val_t{CloneBufferAlignment});
-      });
+  alignas(CloneBufferAlignment) std::uint8_t window[CloneWindowSize];
   const int fd = open(f.path.c_str(), O_RDONLY);
-  const bool read = fd >= 0 && pread(fd, window.get(), kWindow, f.size - kWindow) == kWindow;
+  const bool read = fd >= 0 && pread(fd, window, kWindow, f.size - kWindow) == kWindow;
   if (fd >= 0) close(fd);
   if (!read) return state.SkipWithError("cannot read the data file");
   std::ptrdiff_t found = 0;
   for (auto _ : state) {
-    found = CloneFindInWindow(scan, window.get(), CloneWindowSize,
+    found = CloneFindInWindow(scan, window, CloneWindowSize,
                               reinterpret_cast<const std::uint8_t*>(Settings.SignatureTag),
                               kSettingsTagLength);
     benchmark::DoNotOptimize(found);
@@ -324,6 +318,8 @@ std::vector<CloneScan> Scans() {
   return scans;
 }
 
+std::string ScanWindow(CloneScan scan) { return std::string("Window/") + ScanName(scan); }
+
 std::string ScanSearch(CloneScan scan, const DataFile& f) {
   return std::string("Search/") + ScanName(scan) + "/" + f.label;
 }
@@ -364,13 +360,12 @@ void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
          "about 16 times in every window of random bytes, and each stop costs a branch the "
          "processor cannot foresee.";
   const std::string noK = "Search/64MiB/start-noK";
-  const std::string alone = std::string("Window/") + ScanName(CloneScanBest());
+  const std::string alone = ScanWindow(CloneScanBest());
   if (r.Has(noK) && r.Has(alone)) {
     out << " What is left is the scan itself, not its hits: in the `64MiB/start-noK` row, where "
            "the filter never hits, the search is "
         << Fixed(r.Counter(noK, "find/floor"), 3) << "x the floor, and the scan alone takes "
-        << Fixed(r.Seconds(alone) * 1e9, 0) << " ns per window (`Window/"
-        << ScanName(CloneScanBest())
+        << Fixed(r.Seconds(alone) * 1e9, 0) << " ns per window (`" << alone
         << "`, one window of the random file in the first-level cache), beside about "
         << Fixed(r.Counter(noK, "floor_s") / (r.Counter(noK, "bytes") / kStep) * 1e9, 0)
         << " ns for the `pread` that fills it. Per 32 bytes it makes two compares and two "
@@ -403,7 +398,7 @@ void WriteSearchFindings(const BenchResults& r, std::ostream& out) {
       out << " " << (r.Has(name) ? Fixed(r.Counter(name, "find/floor"), 3) + "x" : "not run")
           << " |";
     }
-    const std::string window = std::string("Window/") + ScanName(scan);
+    const std::string window = ScanWindow(scan);
     out << " " << (r.Has(window) ? Fixed(r.Seconds(window) * 1e9, 0) + " ns" : "not run") << " |\n";
   }
   out << "\n*avx2* is chosen at run time where the processor has AVX2, *sse2* is the scan of "
@@ -530,9 +525,7 @@ int main(int argc, char** argv) {
     }
     if (f.label == "1MiB/start") {
       for (CloneScan scan : Scans())
-        benchmark::RegisterBenchmark((std::string("Window/") + ScanName(scan)).c_str(), Window, f,
-                                     scan)
-            ->MinTime(0.3);
+        benchmark::RegisterBenchmark(ScanWindow(scan).c_str(), Window, f, scan)->MinTime(0.3);
     }
     if (f.filler != Filler::Random) continue;
     benchmark::RegisterBenchmark(("Processes/" + f.label).c_str(), Processes, f)
