@@ -88,9 +88,8 @@ std::ptrdiff_t FilterScan(const std::uint8_t* window, std::size_t count, const s
     return -1;
   };
 
-  // The rest of the window after the whole steps ends with the pair at the
-  // last even offset up to last + 1, the last a candidate needs; end is one
-  // past it.
+  // The pairs the candidates need end with the one at the last even offset
+  // up to last + 1; end is one past it.
   const std::size_t end = ((last + 1) & ~std::size_t{1}) + 2;
   // Most windows hold no matching pair at all. One pass over the whole
   // window, with no branch but the loop's, tells; only where some pair
