@@ -6,14 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/version.h"
 #include "form/form.h"
 #include "installer/driver.h"
 #include "screen/screen.h"
 #include "screen/startup.h"
-
-#ifndef VELDOX_VERSION
-#define VELDOX_VERSION "0"
-#endif
 
 namespace {
 

@@ -13,15 +13,12 @@
 #include "cli/json.h"
 #include "cli/messages.h"
 #include "cli/text.h"
+#include "cli/version.h"
 #include "keys/command_names.h"
 #include "keys/key_names.h"
 #include "keys/key_table.h"
 #include "keys/table_file.h"
 #include "screen/exit_status.h"
-
-#ifndef VELDOX_VERSION
-#define VELDOX_VERSION "0"
-#endif
 
 namespace {
 

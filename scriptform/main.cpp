@@ -14,16 +14,13 @@
 #include "cli/args.h"
 #include "cli/messages.h"
 #include "cli/text.h"
+#include "cli/version.h"
 #include "form/commands.h"
 #include "form/form.h"
 #include "screen/exit_status.h"
 #include "screen/screen.h"
 #include "screen/startup.h"
 #include "scriptform/script_form.h"
-
-#ifndef VELDOX_VERSION
-#define VELDOX_VERSION "0"
-#endif
 
 namespace {
 

@@ -13,14 +13,11 @@
 #include "cli/json.h"
 #include "cli/messages.h"
 #include "cli/text.h"
+#include "cli/version.h"
 #include "clone/clone.h"
 #include "installer/settings_block.h"
 #include "screen/exit_status.h"
 #include "settings/values.h"
-
-#ifndef VELDOX_VERSION
-#define VELDOX_VERSION "0"
-#endif
 
 namespace {
 
