@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/messages.h"
+#include "cli/program.h"
 #include "screen/exit_status.h"
 
 CliWords CliSplitAtDoubleDash(const std::vector<std::string>& args) {
@@ -22,17 +23,19 @@ std::optional<std::pair<std::string, std::string>> CliSplitAssignment(std::strin
   return std::make_pair(std::string(word.substr(0, eq)), std::string(word.substr(eq + 1)));
 }
 
+void CliAddVersionFlag(CLI::App& app) {
+  app.set_version_flag("--version", std::string(CliVersionLine()));
+}
+
 std::optional<int> CliParse(CLI::App& app, const std::vector<std::string>& words,
                             std::string_view usage) {
   std::vector<std::string> reversed(words.rbegin(), words.rend());  // as CLI11 takes them
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    std::cout << usage;
-    return ExitDone;
-  } catch (const CLI::CallForVersion& e) {
-    std::cout << e.what() << '\n';
-    return ExitDone;
+    return CliPrint(usage);
+  } catch (const CLI::CallForVersion&) {
+    return CliPrint(std::string(CliVersionLine()) + "\n");
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
     if (!what.empty() && what.back() == '\n') what.pop_back();

@@ -25,6 +25,9 @@ CliWords CliSplitAtDoubleDash(const std::vector<std::string>& args);
 // trimmed, the value is kept whole (it may hold further '=' and blanks).
 std::optional<std::pair<std::string, std::string>> CliSplitAssignment(std::string_view word);
 
+// The --version flag every program has: prints CliVersionLine().
+void CliAddVersionFlag(CLI::App& app);
+
 // Parses words (without the program name) with app. Returns nullopt when
 // the command line was understood; otherwise the exit status, after printing
 // usage for -h/--help on any command (0), the version for a version flag

@@ -20,15 +20,6 @@ void CliUsageError(std::string_view cause) {
   std::cerr << CliProgramName << ": " << cause << "\nTry '" << CliProgramName << " --help'.\n";
 }
 
-int CliFinishOutput(int status, int failed) {
-  errno = 0;
-  std::cout.flush();
-  if (std::cout) return status;
-  CliReport("standard output",
-            "write failed" + (errno != 0 ? ": " + CliErrnoText(errno) : std::string()));
-  return status == ExitDone || status == ExitDiffers ? failed : status;
-}
-
 std::string CliErrnoText(int err) {
   std::string text = std::strerror(err);
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cli/program.h"
 #include "form/commands.h"
+#include "form/form.h"
 #include "installer/installer_form.h"
 #include "installer/settings_block.h"
 #include "screen/cp437.h"
@@ -17,6 +19,20 @@ namespace {
 
 constexpr std::uint8_t kPlainAttr = 0x07;       // light grey on black
 constexpr std::uint8_t kNotWrittenAttr = 0x87;  // the same, blinking
+
+constexpr const char* kUsage =
+    "usage: veldox-install [target]\n"
+    "\n"
+    "Edits the eight settings that VELDOX keeps inside its executable on a\n"
+    "full-screen form and writes them back in place when the form is accepted.\n"
+    "target defaults to veldox.exe in the current folder; a file named like an\n"
+    "option is reached as ./--help.\n"
+    "\n"
+    "Keys: Ctrl-Enter, Ctrl-J, Ctrl-K Ctrl-D or Ctrl-K Ctrl-Q saves; Escape leaves\n"
+    "without writing. Enter/Tab/Down next field, Shift-Tab/Up previous field.\n"
+    "\n"
+    "Exit status: 0 saved or left unchanged, 1 the target could not be opened,\n"
+    "read or written, 2 too many arguments, 3 no keyboard to edit with.\n";
 
 int Fail(std::string_view message) {
   ConsoleWriteLine(message);
@@ -67,4 +83,13 @@ int RunInstaller(const std::vector<std::string>& args) {
 
   CursorTo(1, 25);
   return ExitDone;
+}
+
+int RunInstallProgram(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) return CliPrint(kUsage);
+  if (args.size() == 1 && args[0] == "--version")
+    return CliPrint(std::string(CliVersionLine()) + "\n");
+  ScreenStartup();
+  FormUnitInit();
+  ScreenExit(RunInstaller(args));
 }

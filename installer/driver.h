@@ -15,3 +15,8 @@ extern CloneFile Target;
 // status (ExitDone, ExitCloneError or ExitUsage). Pre: the screen services and FormUnitInit have
 // run.
 int RunInstaller(const std::vector<std::string>& args);
+
+// The whole program after its start (CliStart): --help and --version, else
+// the screen services, FormUnitInit and RunInstaller. Ends the process
+// through ScreenExit once the screen is started.
+int RunInstallProgram(const std::vector<std::string>& args);

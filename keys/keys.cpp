@@ -13,7 +13,6 @@
 #include "cli/json.h"
 #include "cli/messages.h"
 #include "cli/text.h"
-#include "cli/version.h"
 #include "keys/command_names.h"
 #include "keys/key_names.h"
 #include "keys/key_table.h"
@@ -179,7 +178,7 @@ int RunKeys(const std::vector<std::string>& args) {
   CliProgramName = "veldox-keys";
   CLI::App app{"veldox-keys", "veldox-keys"};
   app.set_help_flag("-h,--help");
-  app.set_version_flag("--version", std::string("veldox-keys ") + VELDOX_VERSION);
+  CliAddVersionFlag(app);
   app.require_subcommand(1);
 
   std::string binary, keys, command, output;

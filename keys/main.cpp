@@ -1,14 +1,14 @@
 // veldox-keys: the key bindings of veldox-install's form, changed inside its
 // executable.
-#include <clocale>
 #include <string>
 #include <vector>
 
 #include "cli/messages.h"
+#include "cli/program.h"
 #include "keys/keys.h"
 #include "screen/exit_status.h"
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  CliStart("veldox-keys");
   return CliFinishOutput(RunKeys(std::vector<std::string>(argv + 1, argv + argc)), ExitOutputError);
 }

@@ -29,10 +29,8 @@ std::string PlainScreenText(bool utf8) {
 
 std::uint16_t PlainDevice::ReadKey() {
   closed_ = true;  // nothing but the message below
-  std::fprintf(stderr,
-               "veldox-install: %s; the form needs a keyboard and a terminal to edit the settings "
-               "on\n",
-               why_);
+  std::fprintf(stderr, "%s: %s; the form needs a keyboard and a terminal to edit the settings on\n",
+               ScreenProgramName, why_);
   ScreenExit(ExitNoKeyboard);
 }
 

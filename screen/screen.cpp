@@ -97,6 +97,7 @@ std::uint8_t ScreenColumns = kScreenColumns;
 std::uint8_t ScreenRows = kScreenRows;
 bool AttributeMapping = true;
 bool BreakCheck = true;
+const char* ScreenProgramName = "veldox-install";
 std::uint8_t FrameCharSet[6] = {kStartFrame[0], kStartFrame[1], kStartFrame[2],
                                 kStartFrame[3], kStartFrame[4], kStartFrame[5]};
 bool MousePresent = false;
@@ -258,7 +259,7 @@ bool TakeClick(const ScreenDevice& from) {
 
 std::uint16_t WaitKeyWord() {
   if (device == nullptr) {
-    std::fputs("veldox-install: no keyboard to read keys from\n", stderr);
+    std::fprintf(stderr, "%s: no keyboard to read keys from\n", ScreenProgramName);
     ScreenExit(ExitNoKeyboard);
   }
   device->Present();

@@ -28,8 +28,11 @@ extern std::uint8_t ScreenColumns;     // 80
 extern std::uint8_t ScreenRows;        // 25
 extern bool AttributeMapping;          // switch of MapAttribute
 extern bool BreakCheck;                // Ctrl-Break ends the program at the next console write
-extern std::uint8_t FrameCharSet[6];   // TL, BL, TR, BR, horizontal, vertical
-extern bool MousePresent;              // the device reports mouse clicks
+// The name the screen library's own messages begin with; the program's start
+// sets it once ("veldox-install" until then).
+extern const char* ScreenProgramName;
+extern std::uint8_t FrameCharSet[6];  // TL, BL, TR, BR, horizontal, vertical
+extern bool MousePresent;             // the device reports mouse clicks
 extern bool MousePointerVisible;
 extern std::uint8_t MouseWindowBounds[4];  // left-1, top-1, right, bottom
 // Where the last click that WaitKeyWord delivered happened: 1-based within

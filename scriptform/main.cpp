@@ -13,8 +13,8 @@
 
 #include "cli/args.h"
 #include "cli/messages.h"
+#include "cli/program.h"
 #include "cli/text.h"
-#include "cli/version.h"
 #include "form/commands.h"
 #include "form/form.h"
 #include "screen/exit_status.h"
@@ -62,11 +62,10 @@ int Report(const std::string& file, const std::vector<Problem>& problems) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  CliProgramName = "veldox-form";
+  const unsigned closed = CliStart("veldox-form");
   const CliWords words = CliSplitAtDoubleDash(std::vector<std::string>(argv + 1, argv + argc));
   CLI::App app("veldox-form", "veldox-form");
-  app.set_version_flag("--version", "veldox-form " VELDOX_VERSION);
+  CliAddVersionFlag(app);
   bool shell = false;
   bool json = false;
   std::vector<std::string> files;
@@ -77,6 +76,12 @@ int main(int argc, char** argv) {
   if (files.size() != 1) {
     CliUsageError(files.empty() ? "no FORMFILE given" : "one FORMFILE only");
     return ExitUsage;
+  }
+
+  if ((closed & CliClosedStdout) != 0) {
+    // The values would go nowhere, and the form would be filled in for nothing.
+    CliReport("standard output", "closed; the values would have nowhere to go");
+    return ExitOutputError;
   }
 
   const std::string& path = files[0];

@@ -13,7 +13,6 @@
 #include "cli/json.h"
 #include "cli/messages.h"
 #include "cli/text.h"
-#include "cli/version.h"
 #include "clone/clone.h"
 #include "installer/settings_block.h"
 #include "screen/exit_status.h"
@@ -273,7 +272,7 @@ int RunSettings(const std::vector<std::string>& args) {
   const CliWords words = CliSplitAtDoubleDash(args);
 
   CLI::App app("veldox-settings", "veldox-settings");
-  app.set_version_flag("--version", "veldox-settings " VELDOX_VERSION);
+  CliAddVersionFlag(app);
   app.require_subcommand(1);
 
   bool json = false, keepDate = false, dryRun = false;

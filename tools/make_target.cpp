@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/program.h"
 #include "installer/settings_block.h"
 
 namespace {
@@ -128,6 +129,7 @@ void WriteFiller(int fd, std::int64_t from, std::int64_t to, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CliStart("make-target");
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     const bool written = std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0;
     if (!written) std::perror("make-target: standard output");

@@ -130,7 +130,7 @@ TEST(DriverPlain, HelpAndVersionReportAFailedWrite) {
       const std::vector<std::uint8_t> bytes = ReadBytes(err);
       const std::string message(bytes.begin(), bytes.end());
       EXPECT_EQ(status, 1) << option << redirect;
-      EXPECT_NE(message.find("veldox-install: cannot write to standard output"), std::string::npos)
+      EXPECT_NE(message.find("veldox-install: standard output: write failed"), std::string::npos)
           << option << redirect << ": " << message;
     }
   }

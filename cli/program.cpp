@@ -1,0 +1,90 @@
+#include "cli/program.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "cli/messages.h"
+#include "cli/version.h"
+#include "screen/exit_status.h"
+#include "screen/screen.h"
+
+namespace {
+
+std::string programName = "veldox";
+std::string versionLine;
+bool outputFailureReported = false;  // CliPrint said so already
+
+}  // namespace
+
+bool CliStdoutWasClosed = false;
+
+unsigned CliStart(std::string_view name) {
+  unsigned closed = 0;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor: this one, since those below
+    // it are open by now.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd) {
+      // No /dev/null: nothing may be opened on the descriptor, so end here.
+      if (opened >= 0) ::close(opened);
+      ::_exit(ExitOutputError);
+    }
+    closed |= 1u << fd;
+  }
+  CliStdoutWasClosed = (closed & CliClosedStdout) != 0;
+  programName = name;
+  versionLine = programName + " " + VELDOX_VERSION;
+  CliProgramName = programName;
+  ScreenProgramName = programName.c_str();
+  std::setlocale(LC_ALL, "");
+  return closed;
+}
+
+std::string_view CliVersionLine() {
+  if (versionLine.empty()) versionLine = std::string(CliProgramName) + " " + VELDOX_VERSION;
+  return versionLine;
+}
+
+bool CliWriteAll(int fd, const void* bytes, std::size_t count) {
+  const auto* at = static_cast<const unsigned char*>(bytes);
+  while (count > 0) {
+    const ssize_t n = ::write(fd, at, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    at += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+int CliPrint(std::string_view text) {
+  std::fflush(stdout);  // what stdio holds goes first
+  if (CliStdoutWasClosed)
+    errno = EBADF;
+  else if (CliWriteAll(STDOUT_FILENO, text.data(), text.size()))
+    return ExitDone;
+  CliReport("standard output", "write failed: " + CliErrnoText(errno));
+  outputFailureReported = true;
+  return ExitOutputError;
+}
+
+int CliFinishOutput(int status, int failed) {
+  errno = 0;
+  std::cout.flush();
+  if (outputFailureReported) return status;
+  if (CliStdoutWasClosed) errno = EBADF;
+  if (std::cout && !CliStdoutWasClosed) return status;
+  CliReport("standard output",
+            "write failed" + (errno != 0 ? ": " + CliErrnoText(errno) : std::string()));
+  return status == ExitDone || status == ExitDiffers ? failed : status;
+}
