@@ -6,8 +6,6 @@
 #include <array>
 #include <cstring>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -161,35 +159,6 @@ TEST(FormKeyTableDefaults, HoldsTheDefaultBindingsInOrder) {
   EXPECT_NE(kStartTable[183], 0);  // the last entry ends right before the marker
   EXPECT_EQ(kStartTable[20], 3);
   EXPECT_EQ(kStartTable[22], 0x49);  // PgUp at offset 20
-}
-
-// The block must be findable in the executable file: once, identification
-// string immediately followed by the default table, and the string nowhere
-// else.
-TEST(FormKeyTableDefaults, ExecutableHoldsTheBlockExactlyOnce) {
-  const std::string path = VELDOX_BINARY_DIR "/veldox-install";
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-  ASSERT_FALSE(file.empty()) << "cannot read " << path;
-
-  const std::string id = "rorovod keys-5.04";
-  std::vector<std::uint8_t> block = {17};
-  block.insert(block.end(), id.begin(), id.end());
-  const Table table = ExpectedDefaultTable();
-  block.insert(block.end(), table.begin(), table.end());
-  ASSERT_EQ(block.size(), 228u);
-
-  auto count = [&](const std::vector<std::uint8_t>& needle) {
-    int n = 0;
-    for (auto it = file.begin();
-         (it = std::search(it, file.end(), needle.begin(), needle.end())) != file.end(); ++it) {
-      ++n;
-    }
-    return n;
-  };
-  EXPECT_EQ(count(block), 1);
-  EXPECT_EQ(count(std::vector<std::uint8_t>(id.begin(), id.end())), 1);
 }
 
 TEST_F(KeyTableTest, EveryDefaultBindingReadsAsItsCommand) {

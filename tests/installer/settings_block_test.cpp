@@ -1,14 +1,11 @@
-// The settings record: its stored layout, its defaults, and that the built
-// installer carries the record (and so the tag) exactly once.
+// The settings record: its stored layout and its defaults. (That the built
+// installer carries it exactly once is tests/installer/e2e/built_program_test.cpp's.)
 #include "installer/settings_block.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
-
-#include "tests/support/files.h"
 
 namespace {
 
@@ -47,22 +44,6 @@ TEST(SettingsBlock, StoredBytesAreLengthByteThenCharacters) {
   EXPECT_EQ(std::memcmp(bytes + 87, "C:\\", 3), 0);
   EXPECT_EQ(bytes[566], 18);  // MacroFile is last
   EXPECT_EQ(kSettingsBlockLength, 646u);
-}
-
-TEST(SettingsBlock, TheBuiltInstallerHoldsTheTagExactlyOnce) {
-  auto binary = ReadBytes(VELDOX_BINARY_DIR "/veldox-install");
-  ASSERT_GT(binary.size(), 646u);
-  const std::string tag = std::string("KVR") + "kvr";
-  std::size_t count = 0;
-  auto it = binary.begin();
-  while ((it = std::search(it, binary.end(), tag.begin(), tag.end())) != binary.end()) {
-    ++count;
-    // Where it stands, the whole default record follows it.
-    ASSERT_GE(static_cast<std::size_t>(binary.end() - it), 646u);
-    EXPECT_EQ(std::memcmp(&*it, &Settings, 646), 0) << "the tag is not the record's";
-    ++it;
-  }
-  EXPECT_EQ(count, 1u);
 }
 
 }  // namespace

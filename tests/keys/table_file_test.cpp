@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "keys/key_names.h"
+#include "keys/key_table.h"
 #include "tests/support/failing_io.h"
 #include "tests/support/files.h"
 
@@ -16,6 +18,18 @@ namespace {
 
 ssize_t HalfWritten(int fd, const void* bytes, std::size_t count) {
   return ::write(fd, bytes, count / 2);  // then the disk is full
+}
+
+// A file that holds the identification string and the default table between
+// bytes of its own, as an executable does.
+std::vector<std::uint8_t> FileWithTheDefaultTable() {
+  std::vector<std::uint8_t> bytes(4096, 0x90);
+  const auto id = KeyTableId();
+  const KeyTable table = DefaultKeyTable();
+  bytes.insert(bytes.end(), id.begin(), id.end());
+  bytes.insert(bytes.end(), table.begin(), table.end());
+  bytes.insert(bytes.end(), 4096, 0x90);
+  return bytes;
 }
 
 struct Seams {
@@ -41,7 +55,7 @@ TEST(TableFileStore, AFailedWriteOrCommitIsReported) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
     const std::string path = dir.File("veldox-install");
-    WriteBytes(path, ReadBytes(VELDOX_BINARY_DIR "/veldox-install"));
+    WriteBytes(path, FileWithTheDefaultTable());
     TableFile file;
     std::string cause;
     ASSERT_TRUE(OpenTableFile(path, DosAccess::ReadWrite, file, cause)) << cause;

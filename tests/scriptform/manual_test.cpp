@@ -1,6 +1,6 @@
 // The manual page of veldox-form names every option a description may give,
 // as the program's own table of option names has them. (That the page reads
-// without warnings and names the command line is tests/install's.)
+// without warnings and names the command line is tests/man/e2e/install_test.cpp's.)
 #include <gtest/gtest.h>
 
 #include <string>

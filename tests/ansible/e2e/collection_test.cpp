@@ -165,7 +165,7 @@ class AnsibleCollection : public ::testing::Test {
     return Run(
         "rm -rf tree && mkdir tree && ANSIBLE_CALLBACKS_ENABLED=tree ansible-playbook -i "
         "inventory.yml -e @extra.json " +
-        flags + " " + ShellQuote(VELDOX_SOURCE_DIR "/tests/ansible/" + playbook));
+        flags + " " + ShellQuote(VELDOX_SOURCE_DIR "/tests/ansible/e2e/" + playbook));
   }
 
   json Outcome(const std::string& host) const {

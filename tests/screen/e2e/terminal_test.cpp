@@ -296,7 +296,7 @@ TEST(Exit, InATooSmallWindowTheRowsAreCutAtItsEdgeAndTheMessageIsLast) {
   EXPECT_EQ(Screen(t).find("This screen needs"), std::string::npos) << "the notice is gone";
 }
 
-// A signal that ends the program: tests/robust/interrupt_test.cpp.
+// A signal that ends the program: tests/installer/e2e/interrupt_test.cpp.
 
 TEST(Exit, WithoutAKeyboardTheProgramSaysSoAndWritesNothingElse) {
   Target target;

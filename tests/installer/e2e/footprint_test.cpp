@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/robust/robust_support.h"
+#include "tests/installer/e2e/robust_support.h"
 #include "tests/support/run_installer.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/robust/robust_support.h"
+#include "tests/installer/e2e/robust_support.h"
 #include "tests/support/run_installer.h"
 
 namespace {
