@@ -73,7 +73,7 @@ std::string CliCloneCause(std::string_view path, CliCloneStep step) {
   if (CloneError == 0) return "no settings block found";
   if (CloneError == CloneErrShortRead) return "block cut short by the end of the file";
   if (CloneError == CloneErrBlockGone)
-    return "the settings block is no longer where it was found (file changed); nothing written";
+    return "changed by another program since it was read; nothing written";
   switch (step) {
     case CliCloneStep::Open:
       return OpenCause(name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
@@ -46,6 +47,7 @@ CloneBufferAllocator CloneAllocateBuffer = AllocateNothrow;
 void CloneOpen(std::string_view name, CloneFile& file, DosAccess access) {
   CloneError = DosOpen(name, file.File, access);
   if (CloneError != 0) return;
+  file.Name = name;
   file.Stamp = 0;
   if (DosGetStamp(file.File, file.Stamp) != DosOk) file.Stamp = 0;  // not reported
 }
@@ -128,19 +130,25 @@ void CloneStore(CloneFile& file, std::int64_t position, const void* block, std::
 }
 
 void CloneStoreChecked(CloneFile& file, std::int64_t position, const void* block,
-                       std::uint16_t length, std::uint16_t tagLength) {
-  std::int64_t size = 0;
-  CloneError = DosFileSize(file.File, size);
-  if (CloneError != 0) return;
-  if (tagLength > length || size - position < length) {
+                       std::uint16_t length, const void* loaded) {
+  if (!DosStillNamed(file.File, file.Name)) {
     CloneError = CloneErrBlockGone;
     return;
   }
-  std::vector<std::uint8_t> tag(tagLength);
-  CloneLoad(file, position, tag.data(), tagLength);
-  if (CloneError == CloneErrShortRead ||
-      (CloneError == 0 && std::memcmp(tag.data(), block, tag.size()) != 0))
+  std::int64_t size = 0;
+  CloneError = DosFileSize(file.File, size);
+  if (CloneError != 0) return;
+  if (position < 0 || size - position < length) {
     CloneError = CloneErrBlockGone;
+    return;
+  }
+  std::vector<std::uint8_t> there(length);
+  CloneLoad(file, position, there.data(), length);
+  if (CloneError == CloneErrShortRead ||
+      (CloneError == 0 && std::memcmp(there.data(), loaded, length) != 0))
+    CloneError = CloneErrBlockGone;
+  if (CloneError != 0) return;
+  CloneError = DosReserve(file.File, position, length);
   if (CloneError != 0) return;
   CloneStore(file, position, block, length);
 }
@@ -151,9 +159,17 @@ void CloneClose(CloneFile& file) {
       DosSetStamp(file.File, file.Stamp);  // outcome not reported
       break;
     case CloneDateToday: {
-      // Today's date over the time of day recorded at open.
+      // Today's date over the time of day the file had at open, taken from
+      // its exact time: the stamp at open holds none for a date before 1980.
       const std::uint32_t today = DosNowStamp() & 0xFFFF0000u;
-      file.Stamp = today | (file.Stamp & 0x0000FFFFu);
+      std::tm local{};
+      const std::time_t opened = file.File.OpenMtime.tv_sec;
+      if (::localtime_r(&opened, &local) != nullptr) {
+        local.tm_year = 80;  // any year the packed form holds, for its time of day
+        file.Stamp = today | (DosPackStamp(local) & 0x0000FFFFu);
+      } else {
+        file.Stamp = today | (file.Stamp & 0x0000FFFFu);
+      }
       DosSetStamp(file.File, file.Stamp);  // outcome not reported
       break;
     }

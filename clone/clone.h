@@ -13,12 +13,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "clone/dos_file.h"
 
 struct CloneFile {
   DosFile File;             // open read/write, never created or truncated
+  std::string Name;         // the name it was opened by
   std::uint32_t Stamp = 0;  // DOS packed date (high 16) and time (low 16) at open; 0 if unreadable
 };
 
@@ -62,12 +64,18 @@ void CloneLoad(CloneFile& file, std::int64_t position, void* block, std::uint16_
 // Writes the block with one write call (see DosWrite): a signal leaves the
 // old block or the new one.
 void CloneStore(CloneFile& file, std::int64_t position, const void* block, std::uint16_t length);
-// CloneStore, but only while the file still holds the block where it was
-// found: its first tagLength bytes (the tag) are still those of block at
-// position, and the file still reaches past position + length. Otherwise
-// nothing is written and CloneError is CloneErrBlockGone.
+// CloneStore, but only while the file is still the one that was loaded:
+// its name still names the open file (not one moved or copied into its
+// place), and the length bytes at position are still loaded, the bytes the
+// block was loaded from. The space for the block is reserved before its
+// first byte changes, so a full disk leaves the old block whole. Otherwise
+// nothing is written and CloneError is CloneErrBlockGone (the file changed)
+// or the error of the reservation (DosErrDiskFull).
 void CloneStoreChecked(CloneFile& file, std::int64_t position, const void* block,
-                       std::uint16_t length, std::uint16_t tagLength);
+                       std::uint16_t length, const void* loaded);
+// Closes the file; with CloneDateToday its date becomes today's and its time
+// of day stays the one it had at open, also for a date the packed form
+// cannot hold (before 1980).
 void CloneClose(CloneFile& file);
 // CloneClose of a file nothing was written to: its date is left as it is,
 // whatever CloneDateMode says (which is itself left unchanged).

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 DosWriteFunction DosSystemWrite = ::write;
 DosSyncFunction DosSystemSync = ::fsync;
@@ -165,6 +166,15 @@ std::uint16_t DosOpen(std::string_view name, DosFile& file, DosAccess access) {
     int err = errno;
     return Failed(err == ENOENT ? MissingFileError(path) : DosErrorFromErrno(err), err);
   }
+  // Never on standard input, output or error: a program started with one of
+  // them closed would write its messages into the file.
+  if (fd <= STDERR_FILENO) {
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int err = errno;
+    ::close(fd);
+    if (moved < 0) return Failed(DosErrorFromErrno(err), err);
+    fd = moved;
+  }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return Failed(DosErrAccessDenied, 0);
@@ -187,6 +197,8 @@ std::uint16_t DosOpen(std::string_view name, DosFile& file, DosAccess access) {
   file.Fd = fd;
   file.Position = 0;
   file.OpenMtime = st.st_mtim;
+  file.Device = st.st_dev;
+  file.Inode = st.st_ino;
   return DosOk;
 }
 
@@ -239,6 +251,41 @@ std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std
   }
   file.Position += static_cast<std::int64_t>(done);
   return DosOk;
+}
+
+std::uint16_t DosReserve(DosFile& file, std::int64_t position, std::size_t count) {
+  if (file.Fd < 0) return Failed(DosErrInvalidHandle, 0);
+  if (position < 0) return Failed(DosErrSeek, 0);
+  int result;
+  do
+    result = ::fallocate(file.Fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
+                         static_cast<off_t>(count));
+  while (result != 0 && errno == EINTR);
+  if (result == 0) return DosOk;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) {
+    const int err = errno;
+    return Failed(err == ENOSPC || err == EDQUOT ? DosErrDiskFull : DosErrorFromErrno(err), err);
+  }
+  // No reservation here: the bytes there now, written over themselves.
+  std::vector<unsigned char> bytes(count);
+  std::size_t got = 0;
+  const std::int64_t saved = file.Position;
+  file.Position = position;
+  std::uint16_t error = DosRead(file, bytes.data(), count, got);
+  file.Position = position;
+  std::size_t done = 0;
+  if (error == DosOk) error = DosWrite(file, bytes.data(), got, done);
+  file.Position = saved;
+  if (error != DosOk) return error;
+  if (done != got) return Failed(DosErrDiskFull, DosLastErrno != 0 ? DosLastErrno : ENOSPC);
+  return DosOk;
+}
+
+bool DosStillNamed(const DosFile& file, std::string_view name) {
+  if (file.Fd < 0 || name.find('\0') != std::string_view::npos) return false;
+  struct stat st;
+  return ::stat(std::string(name).c_str(), &st) == 0 && st.st_dev == file.Device &&
+         st.st_ino == file.Inode;
 }
 
 std::uint16_t DosGetStamp(const DosFile& file, std::uint32_t& stamp) {

@@ -49,6 +49,8 @@ struct DosFile {
   bool StampPending = false;       // DosSetStamp was called: close applies PendingStamp
   std::uint32_t PendingStamp = 0;
   bool KeepOpenTime = false;  // DosKeepOpenTime was called
+  dev_t Device = 0;           // of the file opened, to tell it from one put in its place
+  ino_t Inode = 0;
 };
 
 // The errno value behind the last error a call of this layer returned (also
@@ -92,6 +94,19 @@ std::uint16_t DosSeek(DosFile& file, std::int64_t position);
 // search window's read.
 inline std::uint16_t DosRead(DosFile& file, void* buffer, std::size_t count, std::size_t& done);
 std::uint16_t DosWrite(DosFile& file, const void* buffer, std::size_t count, std::size_t& done);
+
+// Makes sure that the count bytes at position can be written without
+// running out of space, before any of them changes: the file system's space
+// is reserved for them (fallocate, the file's size kept), or, where the file
+// system cannot reserve, the bytes there now are written back over
+// themselves, which allocates them and changes nothing. A full disk fails
+// here (DosErrDiskFull, DosLastErrno ENOSPC) with the file as it was.
+// Pre: the range lies within the file.
+std::uint16_t DosReserve(DosFile& file, std::int64_t position, std::size_t count);
+
+// Whether name still names the open file (the same device and inode), and
+// not another file moved or copied into its place since it was opened.
+bool DosStillNamed(const DosFile& file, std::string_view name);
 
 // The file's modification time as a DOS packed stamp: date in the high 16
 // bits, time in the low 16 bits, both in local time.

@@ -13,7 +13,7 @@
 #include "screen/startup.h"
 
 const char* const DefaultTargetName = "veldox.exe";
-CloneFile Target;
+CliTarget Target;
 
 namespace {
 
@@ -55,21 +55,17 @@ int RunInstaller(const std::vector<std::string>& args) {
     return ExitUsage;
   }
 
-  auto* block = reinterpret_cast<std::uint8_t*>(&Settings);
-  const std::int64_t position =
-      CloneLocate(name, Target, Settings.SignatureTag, kSettingsTagLength);
   // Position 0 holds the executable's header, never a block: it means "not found".
-  if (CloneError != 0 || position == 0) return Fail("Clone error during initialization");
-
-  CloneLoad(Target, position, block, kSettingsBlockLength);
-  if (CloneError != 0) return Fail("Clone error during loading");
+  if (!Target.Open(name, DosAccess::ReadWrite) ||
+      !Target.Locate(Settings.SignatureTag, kSettingsTagLength))
+    return Fail("Clone error during initialization");
+  if (!Target.Load(&Settings, kSettingsBlockLength)) return Fail("Clone error during loading");
 
   const std::uint8_t command = RunInstallerForm();
 
   if (command == CmdAccept) {
-    // Only while the block is still where it was found.
-    CloneStoreChecked(Target, position, block, kSettingsBlockLength, kSettingsTagLength);
-    if (CloneError != 0) return Fail("Clone error during storing");
+    // Only while the file is still the one loaded, its block as it was.
+    if (!Target.Store(&Settings)) return Fail("Clone error during storing");
   } else {
     // The name as typed: its bytes open the file, its characters are shown.
     ScreenWrite("Nothing written to " + LocaleTextToCp437(name, LocaleIsUtf8()), 25, 10,
@@ -78,8 +74,8 @@ int RunInstaller(const std::vector<std::string>& args) {
 
   // Closing commits the written bytes and stamps today's date. A store that
   // cannot be committed has not been stored, so it is not reported as done.
-  CloneClose(Target);
-  if (command == CmdAccept && CloneError != 0) return Fail("Clone error during storing");
+  if (!Target.Close(CliDate::Clone) && command == CmdAccept)
+    return Fail("Clone error during storing");
 
   CursorTo(1, 25);
   return ExitDone;

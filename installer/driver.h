@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "clone/clone.h"
+#include "cli/target.h"
 #include "screen/exit_status.h"
 
 extern const char* const DefaultTargetName;  // "veldox.exe"
-extern CloneFile Target;
+extern CliTarget Target;
 
 // args: the command-line arguments after the program name. Returns the exit
 // status (ExitDone, ExitCloneError or ExitUsage). Pre: the screen services and FormUnitInit have

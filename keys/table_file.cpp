@@ -1,6 +1,7 @@
 #include "keys/table_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/messages.h"
+#include "cli/program.h"
 
 namespace {
 
@@ -52,21 +54,6 @@ std::array<std::uint8_t, kIdLength + FormKeyTableSize> BlockOf(const KeyTable& t
   return block;
 }
 
-// Writes all of bytes to fd; false with errno set.
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -75,14 +62,16 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+using TableBlock = std::array<std::uint8_t, kIdLength + FormKeyTableSize>;
+
 bool OpenTableFile(const std::string& path, DosAccess access, TableFile& file, std::string& cause) {
-  file.Path = path;
-  CloneOpen(path, file.File, access);
-  if (CloneError != 0) {
-    cause = CliCloneCause(path, CliCloneStep::Open);
+  CliTarget& target = file.Session;
+  if (!target.Open(path, access)) {
+    cause = target.Cause;
     return false;
   }
-  const int count = FindId(file.File, KeyTableId(), file.Position, cause);
+  std::int64_t at = 0;
+  const int count = FindId(target.File, KeyTableId(), at, cause);
   if (count != 1) {
     if (count == 0) cause = "no key table found (no identification string \"rorovod keys-5.04\")";
     if (count == 2)
@@ -92,104 +81,234 @@ bool OpenTableFile(const std::string& path, DosAccess access, TableFile& file, s
     CloseTableFile(file);
     return false;
   }
-  CloneLoad(file.File, file.Position + static_cast<std::int64_t>(kIdLength), file.Table.data(),
-            FormKeyTableSize);
-  if (CloneError != 0) {
+  TableBlock block;
+  if (!target.LoadAt(at, block.data(), block.size())) {
     cause = CloneError == CloneErrShortRead ? "key table cut short by the end of the file"
-                                            : CliCloneCause(path, CliCloneStep::Load);
+                                            : target.Cause;
     CloseTableFile(file);
     return false;
   }
+  std::copy(block.begin() + kIdLength, block.end(), file.Table.begin());
   return true;
 }
 
 bool StoreTable(TableFile& file, const KeyTable& table, std::string& cause) {
-  const auto block = BlockOf(table);
-  CloneStoreChecked(file.File, file.Position, block.data(), block.size(), kIdLength);
-  if (CloneError != 0) {
-    cause = CloneError == CloneErrBlockGone
-                ? "the key table is no longer where it was found (file changed); nothing written"
-                : CliCloneCause(file.Path, CliCloneStep::Store);
+  const TableBlock block = BlockOf(table);
+  // The file's date becomes that of the write.
+  if (!file.Session.Store(block.data()) || !file.Session.Close(CliDate::Untouched)) {
+    cause = file.Session.Cause;
     CloseTableFile(file);
-    return false;
-  }
-  CloneDateMode = CloneDateSystem;
-  CloneClose(file.File);
-  if (CloneError != 0) {
-    cause = CliCloneCause(file.Path, CliCloneStep::Store);
     return false;
   }
   return true;
 }
 
 void CloseTableFile(TableFile& file) {
-  if (file.File.File.Fd < 0) return;
-  const std::uint16_t error = CloneError;
-  CloneCloseUntouched(file.File);  // nothing was written: the date stays
-  CloneError = error;
+  if (file.Session.IsOpen()) file.Session.CloseUntouched();  // nothing was written: the date stays
 }
 
-bool WritePatchedCopy(TableFile& file, const KeyTable& table, const std::string& output,
-                      std::string& cause) {
-  struct stat st;
-  if (::fstat(file.File.File.Fd, &st) != 0) {
-    cause = "cannot read the mode of " + file.Path + ": " + CliErrnoText(errno);
-    return false;
-  }
-  std::string temp = output + ".veldox-keys-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    cause = "cannot create a file in " + FolderOf(output) + ": " + CliErrnoText(errno);
-    return false;
-  }
-  auto fail = [&](const std::string& why) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    cause = why;
-    return false;
-  };
-  if (::fchmod(fd, st.st_mode & 07777) != 0) return fail("write failed: " + CliErrnoText(errno));
+namespace {
 
-  // The copy, byte for byte.
+// The new file beside output while it is written: removed by the destructor
+// unless it was put in place, and by SIGINT, SIGTERM or SIGHUP, which then
+// end the program as they would have.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (active_) ::unlink(pathForSignals);
+    Release();
+  }
+
+  // Creates the file in output's folder, mode 0600; false with errno set.
+  bool Create(const std::string& output) {
+    Path = FolderOf(output) + "/.veldox-keys-XXXXXX";
+    if (Path.size() >= sizeof pathForSignals) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    std::copy(Path.begin(), Path.end(), pathForSignals);
+    pathForSignals[Path.size()] = '\0';
+    struct sigaction action = {};
+    action.sa_handler = RemoveAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &saved_[i]);
+    armed_ = true;
+    // The name is complete before a signal can see it.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &old);
+    fd_ = ::mkostemp(Path.data(), O_CLOEXEC);
+    const int err = errno;
+    if (fd_ >= 0) {
+      std::copy(Path.begin(), Path.end(), pathForSignals);
+      active_ = 1;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return fd_ >= 0;
+  }
+  int Fd() const { return fd_; }
+  // Closes the descriptor; false with errno set when the close fails.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+  // The file was renamed into place: nothing to remove any more.
+  void Kept() {
+    active_ = 0;
+    Release();
+  }
+
+  std::string Path;
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+  static char pathForSignals[4096];
+  static volatile sig_atomic_t active_;
+
+  static void RemoveAndEnd(int signo) {
+    if (active_ != 0) ::unlink(pathForSignals);
+    ::signal(signo, SIG_DFL);
+    ::raise(signo);
+  }
+  void Release() {
+    if (!armed_) return;
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &saved_[i], nullptr);
+    armed_ = false;
+  }
+
+  int fd_ = -1;
+  bool armed_ = false;
+  std::array<struct sigaction, 3> saved_{};
+};
+
+char TempFile::pathForSignals[4096];
+volatile sig_atomic_t TempFile::active_ = 0;
+
+// The mode bits of the open original; false with the cause.
+bool ModeOf(TableFile& file, mode_t& mode, std::string& cause) {
+  struct stat st;
+  if (::fstat(file.Session.File.File.Fd, &st) != 0) {
+    cause = "cannot read the mode of " + file.Session.Name + ": " + CliErrnoText(errno);
+    return false;
+  }
+  mode = st.st_mode & 07777;
+  return true;
+}
+
+// Copies the bytes of [from, to) of the original to the same place in fd.
+bool CopyRange(TableFile& file, int fd, std::int64_t from, std::int64_t to, std::string& cause) {
   std::vector<std::uint8_t> buffer(kChunk);
-  std::int64_t at = 0;
-  for (;;) {
+  DosFile& source = file.Session.File.File;
+  for (std::int64_t at = from; at < to;) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kChunk, to - at));
     std::size_t n = 0;
-    CloneError = DosSeek(file.File.File, at);
-    if (CloneError == 0) CloneError = DosRead(file.File.File, buffer.data(), kChunk, n);
-    if (CloneError != 0)
-      return fail(file.Path + ": " + CliCloneCause(file.Path, CliCloneStep::Load));
-    if (n == 0) break;
-    if (!WriteAll(fd, buffer.data(), n)) return fail("write failed: " + CliErrnoText(errno));
+    CloneError = DosSeek(source, at);
+    if (CloneError == 0) CloneError = DosRead(source, buffer.data(), want, n);
+    if (CloneError != 0) {
+      cause = file.Session.Name + ": " + CliCloneCause(file.Session.Name, CliCloneStep::Load);
+      return false;
+    }
+    if (n == 0) break;  // cut meanwhile: the size below tells
+    if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0 || !CliWriteAll(fd, buffer.data(), n)) {
+      cause = "write failed: " + CliErrnoText(errno);
+      return false;
+    }
     at += static_cast<std::int64_t>(n);
   }
-  if (::close(fd) != 0) {
-    ::unlink(temp.c_str());
+  return true;
+}
+
+// The original's content into fd, byte for byte; the stretches the original
+// holds as holes stay holes (where the file system tells them).
+bool CopyContent(TableFile& file, int fd, std::string& cause) {
+  std::int64_t size = 0;
+  CloneError = DosFileSize(file.Session.File.File, size);
+  if (CloneError != 0) {
+    cause = file.Session.Name + ": " + CliCloneCause(file.Session.Name, CliCloneStep::Load);
+    return false;
+  }
+  const int source = file.Session.File.File.Fd;
+  for (std::int64_t at = 0; at < size;) {
+    off_t data = ::lseek(source, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;        // a hole to the end
+    if (data < 0) data = static_cast<off_t>(at);  // no holes told: all of it
+    off_t hole = ::lseek(source, data, SEEK_HOLE);
+    if (hole < 0) hole = static_cast<off_t>(size);
+    if (!CopyRange(file, fd, data, std::min<std::int64_t>(hole, size), cause)) return false;
+    at = hole;
+  }
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
     cause = "write failed: " + CliErrnoText(errno);
     return false;
   }
+  return true;
+}
 
-  // The new table goes in with the same checked store and commit as in place.
+// The new table into the copy, with the same checked store as in place,
+// then the original's mode bits, then the commit.
+bool PatchCopy(const TableFile& file, const KeyTable& table, const std::string& path, mode_t mode,
+               std::string& cause) {
   TableFile copy;
-  copy.Path = temp;
-  copy.Position = file.Position;
-  CloneOpen(temp, copy.File, DosAccess::ReadWrite);
-  if (CloneError != 0 || !StoreTable(copy, table, cause)) {
-    if (CloneError != 0 && cause.empty()) cause = CliCloneCause(temp, CliCloneStep::Open);
-    CloseTableFile(copy);
-    ::unlink(temp.c_str());
+  CliTarget& target = copy.Session;
+  TableBlock block;
+  if (!target.Open(path, DosAccess::ReadWrite) ||
+      !target.LoadAt(file.Session.Position, block.data(), block.size())) {
+    cause = target.Cause;
     return false;
   }
-  if (::rename(temp.c_str(), output.c_str()) != 0) {
+  const TableBlock patched = BlockOf(table);
+  if (!target.Store(patched.data())) {
+    cause = target.Cause;
+    return false;
+  }
+  // Only now, with the content whole, may the copy be set-id.
+  if (::fchmod(target.File.File.Fd, mode) != 0) {
+    cause = "write failed: " + CliErrnoText(errno);
+    return false;
+  }
+  if (!target.Close(CliDate::Untouched)) {
+    cause = target.Cause;
+    return false;
+  }
+  return true;
+}
+
+// Renames the copy over output and commits the rename with the folder.
+bool PutInPlace(TempFile& temp, const std::string& output, std::string& cause) {
+  if (::rename(temp.Path.c_str(), output.c_str()) != 0) {
     cause = "cannot put the copy in place: " + CliErrnoText(errno);
-    ::unlink(temp.c_str());
     return false;
   }
-  // The rename itself is committed with the folder.
+  temp.Kept();
   const int dir = ::open(FolderOf(output).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
   return true;
+}
+
+}  // namespace
+
+bool WritePatchedCopy(TableFile& file, const KeyTable& table, const std::string& output,
+                      std::string& cause) {
+  mode_t mode = 0;
+  if (!ModeOf(file, mode, cause)) return false;
+  TempFile temp;
+  if (!temp.Create(output)) {
+    cause = "cannot create a file in " + FolderOf(output) + ": " + CliErrnoText(errno);
+    return false;
+  }
+  if (!CopyContent(file, temp.Fd(), cause)) return false;
+  if (!temp.Close()) {
+    cause = "write failed: " + CliErrnoText(errno);
+    return false;
+  }
+  return PatchCopy(file, table, temp.Path, mode, cause) && PutInPlace(temp, output, cause);
 }

@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "clone/clone.h"
+#include "cli/target.h"
 #include "keys/key_table.h"
 
 struct TableFile {
-  std::string Path;
-  CloneFile File;
-  std::int64_t Position = 0;  // of the identification string; the table follows it
+  CliTarget Session;  // its Position is that of the identification string
   KeyTable Table{};
 };
 
@@ -31,10 +29,13 @@ bool StoreTable(TableFile& file, const KeyTable& table, std::string& cause);
 // Closes a file that was only read.
 void CloseTableFile(TableFile& file);
 
-// Writes a copy of the file to output, byte for byte but with table in place
-// of its table and with the same mode bits, through a new file beside output
-// that is committed and then renamed over it, so that output is either
-// whole or as it was. The original is only read. Returns false with the
-// cause (output is then left as it was).
+// Writes a copy of the file to output, byte for byte (its holes kept as
+// holes) but with table in place of its table, through a new file beside
+// output (a short hidden name, whatever output's length) that is committed,
+// given the original's mode bits only once its content is whole, and then
+// renamed over output: output is either whole or as it was. The new file is
+// removed on every failure and on SIGINT, SIGTERM and SIGHUP while it is
+// written. The original is only read. Returns false with the cause (output
+// is then left as it was).
 bool WritePatchedCopy(TableFile& file, const KeyTable& table, const std::string& output,
                       std::string& cause);

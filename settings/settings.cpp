@@ -12,8 +12,8 @@
 #include "cli/args.h"
 #include "cli/json.h"
 #include "cli/messages.h"
+#include "cli/target.h"
 #include "cli/text.h"
-#include "clone/clone.h"
 #include "installer/settings_block.h"
 #include "screen/exit_status.h"
 #include "settings/values.h"
@@ -43,29 +43,20 @@ constexpr std::string_view kUsage =
 struct Target {
   explicit Target(std::string name) : Name(std::move(name)) {}
   std::string Name;
-  CloneFile File;
-  std::int64_t Position = 0;
+  CliTarget Session;
   SettingsBlock Block{};
 };
 
 // Opens the target, finds its block and loads it. On failure the cause is
 // reported, the target is closed, and the result is false.
 bool Load(Target& t, DosAccess access) {
-  t.Position = CloneLocate(t.Name, t.File, Settings.SignatureTag, kSettingsTagLength, access);
-  if (CloneError != 0 || t.Position == 0) {
-    const std::string cause = CliCloneCause(t.Name, CliCloneStep::Open);
-    if (t.File.File.Fd >= 0) CloneCloseUntouched(t.File);
-    CliReport(t.Name, cause);
-    return false;
-  }
-  CloneLoad(t.File, t.Position, &t.Block, kSettingsBlockLength);
-  if (CloneError != 0) {
-    const std::string cause = CliCloneCause(t.Name, CliCloneStep::Load);
-    CloneCloseUntouched(t.File);
-    CliReport(t.Name, cause);
-    return false;
-  }
-  return true;
+  CliTarget& s = t.Session;
+  if (s.Open(t.Name, access) && s.Locate(Settings.SignatureTag, kSettingsTagLength) &&
+      s.Load(&t.Block, kSettingsBlockLength))
+    return true;
+  s.CloseUntouched();
+  CliReport(t.Name, s.Cause);
+  return false;
 }
 
 ShortString<79>& MemberOf(SettingsBlock& block, std::size_t index) {
@@ -155,12 +146,12 @@ int Show(const std::vector<std::string>& targets, bool json) {
       status = ExitTargetFailed;
       continue;
     }
-    CloneCloseUntouched(t.File);
+    t.Session.CloseUntouched();
     if (json) {
       CliJson settings = CliJson::object();
       for (std::size_t i = 0; i < kSettingsMemberCount; ++i)
         settings[std::string(SettingsMembers[i].Name)] = Json(MemberOf(t.Block, i).View());
-      array->Add({{"target", name}, {"position", t.Position}, {"settings", settings}});
+      array->Add({{"target", name}, {"position", t.Session.Position}, {"settings", settings}});
       continue;
     }
     if (targets.size() > 1) std::cout << "# " << name << '\n';
@@ -187,7 +178,7 @@ bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOpti
   const std::vector<Change> changes = ChangesFor(t.Block, wanted);
   if (o.DryRun || changes.empty()) {
     // Nothing to write: the target is closed as it was found, date and all.
-    CloneCloseUntouched(t.File);
+    t.Session.CloseUntouched();
     if (o.Json != nullptr) {
       o.Json->Add({{"target", name}, {"changes", ChangesJson(changes)}});
     } else if (changes.empty()) {
@@ -201,23 +192,11 @@ bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOpti
   }
 
   Apply(t.Block, changes);
-  CloneStoreChecked(t.File, t.Position, &t.Block, kSettingsBlockLength, kSettingsTagLength);
-  if (CloneError != 0) {
-    const std::string cause = CliCloneCause(name, CliCloneStep::Store);
-    CloneCloseUntouched(t.File);
-    CliReport(name, cause);
-    return false;
-  }
   // Closing commits the bytes; a commit that fails has not stored them.
-  // --keep-date: the exact time it had, not the stamp's even seconds.
-  if (o.KeepDate) {
-    DosKeepOpenTime(t.File.File);
-    CloneCloseUntouched(t.File);
-  } else {
-    CloneClose(t.File);  // today's date, the time of day kept, as the installer dates it
-  }
-  if (CloneError != 0) {
-    CliReport(name, CliCloneCause(name, CliCloneStep::Store));
+  // --keep-date: the exact time it had, not the stamp's even seconds; else
+  // today's date, the time of day kept, as the installer dates it.
+  if (!t.Session.Store(&t.Block) || !t.Session.Close(o.KeepDate ? CliDate::Kept : CliDate::Today)) {
+    CliReport(name, t.Session.Cause);
     return false;
   }
   std::cout << name << ": changed " << changes.size() << " settings\n";
@@ -237,7 +216,7 @@ int SetAll(const std::vector<std::string>& targets, const WantedSettings& wanted
 int Diff(const std::string& name, const WantedSettings& wanted, bool json) {
   Target t(name);
   if (!Load(t, DosAccess::ReadOnly)) return ExitCompareTrouble;
-  CloneCloseUntouched(t.File);
+  t.Session.CloseUntouched();
   const std::vector<Change> changes = ChangesFor(t.Block, wanted);
   if (json) {
     CliJsonArray array(std::cout);
@@ -313,7 +292,7 @@ int RunSettings(const std::vector<std::string>& args) {
     if (positionals.size() < 2) return CliUsageError("copy: FROM and a TARGET needed"), ExitUsage;
     Target source(positionals[0]);
     if (!Load(source, DosAccess::ReadOnly)) return ExitTargetFailed;  // nothing written
-    CloneCloseUntouched(source.File);
+    source.Session.CloseUntouched();
     const std::vector<std::string> targets(positionals.begin() + 1, positionals.end());
     return SetAll(targets, AllSettingsOf(source.Block), SetOptions{keepDate, dryRun, nullptr});
   }
@@ -335,7 +314,7 @@ int RunSettings(const std::vector<std::string>& args) {
   if (!against.empty()) {
     Target other(against);
     if (!Load(other, DosAccess::ReadOnly)) return ExitCompareTrouble;
-    CloneCloseUntouched(other.File);
+    other.Session.CloseUntouched();
     WantedSettings theirs = AllSettingsOf(other.Block);
     theirs.Overlay(wanted);
     wanted = theirs;

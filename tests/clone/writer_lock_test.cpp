@@ -63,19 +63,26 @@ TEST_F(WriterLock, AReadOnlyOpenCannotWrite) {
 }
 
 // Between load and store the file is changed by someone who took no lock:
-// the store writes nothing when the tag is gone or the file is cut.
-TEST_F(WriterLock, TheStoreChecksTheTagAndTheLengthFirst) {
+// the store writes nothing when any byte of the block is not the one loaded,
+// when the file is cut, or when its name now names another file (a copy moved
+// over it, as editors and cp-then-mv do).
+TEST_F(WriterLock, TheStoreChecksTheFileAndTheWholeBlockFirst) {
   struct Case {
     const char* Name;
-    std::int64_t CutTo;       // -1: not cut
-    const char* TagThereNow;  // nullptr: left
-    std::uint16_t Error;
+    std::int64_t CutTo;           // -1: not cut
+    std::int64_t ChangedAt;       // -1: no byte changed
+    const char* ChangedTo;        // the bytes written there
+    bool ReplacedByCopy = false;  // a copy of the file renamed over its name
+    std::uint16_t Error = 0;
   };
   const Case cases[] = {
-      {"unchanged", -1, nullptr, 0},
-      {"tag overwritten", -1, "KVRkvX", CloneErrBlockGone},
-      {"file cut inside the block", kAt + 645, nullptr, CloneErrBlockGone},
-      {"file cut before the block", 10, nullptr, CloneErrBlockGone},
+      {"unchanged", -1, -1, nullptr},
+      {"tag overwritten", -1, kAt, "KVRkvX", false, CloneErrBlockGone},
+      {"a setting changed by another program", -1, kAt + 300, "other", false, CloneErrBlockGone},
+      {"the last byte changed", -1, kAt + 645, "!", false, CloneErrBlockGone},
+      {"file cut inside the block", kAt + 645, -1, nullptr, false, CloneErrBlockGone},
+      {"file cut before the block", 10, -1, nullptr, false, CloneErrBlockGone},
+      {"a copy moved over its name", -1, -1, nullptr, true, CloneErrBlockGone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -83,18 +90,24 @@ TEST_F(WriterLock, TheStoreChecksTheTagAndTheLengthFirst) {
     CloneFile file;
     CloneOpen(path_, file);
     ASSERT_EQ(CloneError, 0);
-    std::vector<std::uint8_t> block(646);
-    CloneLoad(file, kAt, block.data(), 646);
+    std::vector<std::uint8_t> loaded(646);
+    CloneLoad(file, kAt, loaded.data(), 646);
     ASSERT_EQ(CloneError, 0);
+    std::vector<std::uint8_t> block = loaded;
     std::memset(block.data() + 6, 'n', 640);
 
+    if (c.ReplacedByCopy) {
+      const std::string copy = path_ + ".new";
+      WriteBytes(copy, ReadBytes(path_));
+      ASSERT_EQ(::rename(copy.c_str(), path_.c_str()), 0);
+    }
     int fd = open(path_.c_str(), O_WRONLY);
-    if (c.TagThereNow != nullptr) pwrite(fd, c.TagThereNow, 6, kAt);
+    if (c.ChangedTo != nullptr) pwrite(fd, c.ChangedTo, std::strlen(c.ChangedTo), c.ChangedAt);
     if (c.CutTo >= 0) ftruncate(fd, c.CutTo);
     close(fd);
     const auto before = ReadBytes(path_);
 
-    CloneStoreChecked(file, kAt, block.data(), 646, 6);
+    CloneStoreChecked(file, kAt, block.data(), 646, loaded.data());
     EXPECT_EQ(CloneError, c.Error);
     CloneClose(file);
     if (c.Error != 0) {

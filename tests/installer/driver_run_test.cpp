@@ -51,8 +51,8 @@ class DriverRun : public ::testing::Test {
   void TearDown() override {
     DosSystemWrite = ::write;
     DosSystemSync = ::fsync;
-    if (Target.File.Fd >= 0) ::close(Target.File.Fd);  // an early exit leaves it open
-    Target = CloneFile{};
+    if (Target.File.File.Fd >= 0) ::close(Target.File.File.Fd);  // an early exit leaves it open
+    Target.File = CloneFile{};
     Settings = saved_;
   }
 
@@ -90,7 +90,7 @@ TEST_F(DriverRun, AcceptStoresTheBlockStampsTheDateAndEndsOnRow25) {
   std::memcpy(expected.data() + kBlockAt + 7, "XLS", 3);
   EXPECT_EQ(ReadBytes(path_), expected) << "only the block's changed bytes differ";
   ExpectTodayAtTimeOf(path_, kOldMtime);
-  EXPECT_EQ(Target.File.Fd, -1) << "closed";
+  EXPECT_EQ(Target.File.File.Fd, -1) << "closed";
   EXPECT_EQ(CurrentAttribute, 0x07);
   EXPECT_FALSE(AttributeMapping);
   EXPECT_FALSE(RowHolds("left over")) << "the screen was cleared";
@@ -146,7 +146,7 @@ TEST_F(DriverRun, AbandonWritesNothingSaysSoOnRow25AndStillStampsTheDate) {
   EXPECT_EQ(Run({CharKeyWord('X'), KeyEsc}), ExitDone);
   EXPECT_EQ(ReadBytes(path_), before_);
   ExpectTodayAtTimeOf(path_, kOldMtime);
-  EXPECT_EQ(Target.File.Fd, -1);
+  EXPECT_EQ(Target.File.File.Fd, -1);
   const std::string message = "Nothing written to " + path_;
   ASSERT_LE(message.size(), 71u);
   EXPECT_EQ(ScreenRowText(25).substr(9, message.size()), message);
@@ -162,7 +162,7 @@ TEST_F(DriverRun, AbandonWritesNothingSaysSoOnRow25AndStillStampsTheDate) {
 
 TEST_F(DriverRun, TooManyParametersOnRowThreeWithNothingOpened) {
   EXPECT_EQ(RunInstaller({path_, path_}), ExitUsage);
-  EXPECT_EQ(Target.File.Fd, -1);
+  EXPECT_EQ(Target.File.File.Fd, -1);
   EXPECT_EQ(ScreenRowText(1).find_first_not_of(' '), std::string_view::npos);
   EXPECT_EQ(ScreenRowText(2).find_first_not_of(' '), std::string_view::npos);
   EXPECT_EQ(ScreenRowText(3).substr(0, 19), "Too many paramters ");
@@ -196,7 +196,7 @@ TEST_F(DriverRun, AFailedStoreOrCommitIsReportedNotDone) {
     EXPECT_EQ(Run({CharKeyWord('X'), KeyCtrlJ}), ExitCloneError);
     EXPECT_TRUE(RowHolds("Clone error during storing"));
     EXPECT_FALSE(RowHolds("Nothing written"));
-    EXPECT_EQ(Target.File.Fd < 0, c.ClosedByTheDriver);
+    EXPECT_EQ(Target.File.File.Fd < 0, c.ClosedByTheDriver);
     EXPECT_NE(CursorRow(), 25) << "the run ends where the message left the cursor";
   }
 }

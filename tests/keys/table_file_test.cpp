@@ -68,7 +68,7 @@ TEST(TableFileStore, AFailedWriteOrCommitIsReported) {
     DosSystemSync = c.Sync;
     EXPECT_FALSE(StoreTable(file, table, cause));
     EXPECT_NE(cause.find(c.Cause), std::string::npos) << cause;
-    EXPECT_LT(file.File.File.Fd, 0);  // closed
+    EXPECT_LT(file.Session.File.File.Fd, 0);  // closed
   }
 }
 

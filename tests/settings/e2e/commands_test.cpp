@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -206,6 +207,25 @@ TEST(SettingsSet, WritesTheChangedMembersOnlyKeepingTheirTailsAndDatesTheFile) {
   EXPECT_EQ(Value(after, "zip"), "unzip");
   EXPECT_EQ(Slot(after, "arc"), Slot(before, "arc"));
   ExpectTodayAtTimeOf(f.target.path, kOldMtime);
+}
+
+// A date the DOS stamp cannot hold (before 1980) still gives its time of day
+// to today's date.
+TEST(SettingsSet, AFileDatedBefore1980KeepsItsTimeOfDay) {
+  Fixture f;
+  std::tm local{};
+  local.tm_year = 75;
+  local.tm_mon = 2;
+  local.tm_mday = 4;
+  local.tm_hour = 15;
+  local.tm_min = 4;
+  local.tm_sec = 6;
+  local.tm_isdst = -1;
+  const std::int64_t old = std::mktime(&local);
+  SetFileMtime(f.target.path, old);
+  const ProgramRun run = RunSettingsProgram({"set", "temp=E:\\", "--", f.target.path});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ExpectTodayAtTimeOf(f.target.path, old);
 }
 
 TEST(SettingsSet, KeepDateKeepsTheExactTimeAndAnUnchangedTargetIsNotWritten) {

@@ -78,6 +78,45 @@ TEST(SettingsLock, TheInstallersOpenFormHoldsTheTargetUntilItEnds) {
   EXPECT_EQ(BlockOf(t.Bytes()).ZipCommand.View(), "unzip");
 }
 
+// While the installer's form is open, another program that takes no lock
+// puts a different file under the target's name, or changes the settings in
+// the open file itself: saving the form then stores nothing and says so, and
+// the other program's work stays.
+TEST(SettingsLock, AFormSavedOverAFileChangedMeanwhileStoresNothing) {
+  struct Case {
+    const char* Name;
+    std::string (*Change)(const std::string& path, const std::string& other);
+  };
+  const Case cases[] = {
+      {"a copy moved over its name",
+       [](const std::string& path, const std::string&) {
+         return "cp '" + path + "' '" + path + ".new' && mv '" + path + ".new' '" + path + "'";
+       }},
+      {"another target copied into it",
+       [](const std::string& path, const std::string& other) {
+         return "cp '" + other + "' '" + path + "'";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SampleTarget t;
+    const std::string other = t.dir.File("other.exe");
+    MakeSampleTarget(other, {"--set", "zip=OTHER.EXE"});
+    TmuxSession form(InstallerCommand({t.path}));
+    ASSERT_TRUE(form.WaitForText("Temporary path to extract files:",
+                                 InstallerTimeout(std::chrono::seconds(10))));
+    ASSERT_EQ(std::system(c.Change(t.path, other).c_str()), 0);
+    const std::vector<std::uint8_t> meanwhile = t.Bytes();
+    form.SendKeys({"x", "C-j"});
+    ASSERT_TRUE(form.WaitExit(InstallerTimeout(std::chrono::seconds(10))));
+    EXPECT_EQ(form.ExitStatus(), 1);
+    std::string screen;
+    for (const std::string& line : form.Lines()) screen += line + "\n";
+    EXPECT_NE(screen.find("Clone error during storing"), std::string::npos) << screen;
+    EXPECT_EQ(t.Bytes(), meanwhile) << "the file under the name is as the other program left it";
+  }
+}
+
 // Eight writers, each giving its own member a rising number many times over,
 // on one target at once. With the lock no update is lost: each member ends
 // with the last value its writer was told was written, and every refusal

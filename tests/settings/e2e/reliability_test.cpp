@@ -98,42 +98,56 @@ TEST(SettingsManyTargets, AThousandInOneCallOneBadAmongThem) {
 }
 
 // The file system is really full: a 64 KiB tmpfs in a private mount
-// namespace, as the installer's full-disk test makes it.
-TEST(SettingsFullDisk, AWriteThatFindsNoSpaceFailsWithItsCause) {
-  TempDir dir, outside;
-  if (!PrivateTmpfsMountable(dir.Path())) {
-    std::cout << "[   NOTE   ] not run: a private tmpfs mount is refused here; "
-                 "SettingsStoreFailure injects the failing write instead\n";
-    GTEST_SKIP() << "private tmpfs mount refused";
+// namespace, as the installer's full-disk test makes it. The block lies with
+// its tag, or its first 100 bytes, at the end of an allocated page and the
+// rest in a hole: the space is reserved before the first byte changes, so
+// nothing of the block changes either, and the date stays.
+TEST(SettingsFullDisk, AWriteThatFindsNoSpaceFailsWithItsCauseAndChangesNothing) {
+  {
+    TempDir probe;
+    if (!PrivateTmpfsMountable(probe.Path())) {
+      std::cout << "[   NOTE   ] not run: a private tmpfs mount is refused here; "
+                   "SettingsStoreFailure injects the failing write instead\n";
+      GTEST_SKIP() << "private tmpfs mount refused";
+    }
   }
-  const std::string target = ShellQuote(dir.File("veldox.exe"));
-  const std::string before = ShellQuote(outside.File("before.exe"));
-  constexpr int kTagAt = 3 * 4096 - 6;  // the rest of the block is a hole
-  std::string script;
-  for (const std::string& line : std::vector<std::string>{
-           "mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs " + ShellQuote(dir.Path()) +
-               " || exit 70",
-           ShellQuote(VELDOX_BINARY_DIR "/make-target") + " " + target + " --offset " +
-               std::to_string(kTagAt) + " --size 32768 || exit 71",
-           "fallocate -p -o 12288 -l 4096 " + target + " || exit 72",
-           "cp " + target + " " + before + " || exit 73",
-           "dd if=/dev/zero of=" + ShellQuote(dir.Path()) + "/fill bs=4096 2>/dev/null",
-           ShellArgs(InstallerCommand(
-               {"set", "list=a longer list command", "--", dir.File("veldox.exe")}, kSettings)) +
-               " 2>&1",
-           "echo STATUS=$?",
-           "echo OUTSIDE=$(cmp -l " + before + " " + target + " | awk '$1 <= " +
-               std::to_string(kTagAt) + " || $1 > " + std::to_string(kTagAt + 646) + "' | wc -l)",
-       })
-    script += line + "\n";
-  WriteBytes(outside.File("run.sh"), std::vector<std::uint8_t>(script.begin(), script.end()));
-  const std::string out = RunCapture("unshare -m sh " + ShellQuote(outside.File("run.sh")));
-  EXPECT_NE(out.find("veldox-settings: " + dir.File("veldox.exe") +
-                     ": write failed: no space left on device\n"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find("STATUS=1\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("OUTSIDE=0\n"), std::string::npos) << out;
+  for (const int allocated : {6, 100}) {
+    SCOPED_TRACE(std::to_string(allocated) + " bytes of the block on an allocated page");
+    TempDir dir, outside;
+    const std::string target = ShellQuote(dir.File("veldox.exe"));
+    const std::string before = ShellQuote(outside.File("before.exe"));
+    const int tagAt = 3 * 4096 - allocated;
+    std::string script;
+    for (const std::string& line : std::vector<std::string>{
+             "mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs " +
+                 ShellQuote(dir.Path()) + " || exit 70",
+             ShellQuote(VELDOX_BINARY_DIR "/make-target") + " " + target + " --offset " +
+                 std::to_string(tagAt) + " --size 32768 || exit 71",
+             "fallocate -p -o 12288 -l 4096 " + target + " || exit 72",
+             "touch -d '2001-02-03 04:05:06' " + target + " || exit 74",
+             "cp -p " + target + " " + before + " || exit 73",
+             "dd if=/dev/zero of=" + ShellQuote(dir.Path()) + "/fill bs=4096 2>/dev/null",
+             ShellArgs(InstallerCommand(
+                 {"set", "list=a longer list command",
+                  "temp=C:\\A\\LONGER\\TEMPORARY\\PATH\\THAN\\IT", "--", dir.File("veldox.exe")},
+                 kSettings)) +
+                 " 2>&1",
+             "echo STATUS=$?",
+             "cmp -s " + before + " " + target + " && echo BYTES=SAME",
+             "[ " + target + " -nt " + before + " ] || [ " + target + " -ot " + before +
+                 " ] || echo DATE=SAME",
+         })
+      script += line + "\n";
+    WriteBytes(outside.File("run.sh"), std::vector<std::uint8_t>(script.begin(), script.end()));
+    const std::string out = RunCapture("unshare -m sh " + ShellQuote(outside.File("run.sh")));
+    EXPECT_NE(out.find("veldox-settings: " + dir.File("veldox.exe") +
+                       ": write failed: no space left on device\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("STATUS=1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("BYTES=SAME\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("DATE=SAME\n"), std::string::npos) << out;
+  }
 }
 
 // In this process, with the file layer's seams: a write that fails and a
