@@ -2,22 +2,88 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 
+#include "cli/text.h"
 #include "clone/clone.h"
+#include "screen/cp437.h"
 #include "screen/exit_status.h"
 
 std::string_view CliProgramName = "veldox";
 
+namespace {
+
+void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += prefix;
+  for (int d = digits - 1; d >= 0; --d) out.push_back(kHex[(value >> (4 * d)) & 15u]);
+}
+
+}  // namespace
+
+std::string CliEscape(std::string_view text, std::size_t limit) {
+  const bool utf8 = CliLocaleEncoding() == CliEncoding::Utf8;
+  std::string out;
+  const std::size_t shown = std::min(limit, text.size());
+  out.reserve(shown + 16);
+  std::size_t i = 0;
+  while (i < shown) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F || byte == '\\') {
+      if (byte == '\\')
+        out += "\\\\";
+      else if (byte >= 7 && byte <= 13)
+        out.append("\\").push_back("abtnvfr"[byte - 7]);
+      else if (byte == 0x1B)
+        out += "\\e";
+      else
+        AppendHex(out, "\\x", byte, 2);
+      ++i;
+      continue;
+    }
+    if (byte < 0x80) {
+      out.push_back(static_cast<char>(byte));
+      ++i;
+      continue;
+    }
+    if (!utf8) {
+      if (byte <= 0x9F)
+        AppendHex(out, "\\x", byte, 2);
+      else
+        out.push_back(static_cast<char>(byte));
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t n = Utf8Decode(text, i, cp);
+    if (n != 0 && i + n > shown) break;  // a character cut by the limit is not shown
+    if (n == 0) {
+      AppendHex(out, "\\x", byte, 2);
+      ++i;
+    } else if (cp <= 0x9F) {
+      AppendHex(out, "\\u", static_cast<unsigned>(cp), 4);
+      i += n;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  if (text.size() > i) out += "... (" + std::to_string(text.size() - i) + " more bytes)";
+  return out;
+}
+
 void CliReport(std::string_view what, std::string_view cause) {
   std::cout.flush();  // what was done before comes first
-  std::cerr << CliProgramName << ": " << what << ": " << cause << '\n';
+  std::cerr << CliProgramName << ": " << CliEscape(what, CliEchoLimit) << ": "
+            << CliEscape(cause, CliEchoLimit) << '\n';
 }
 
 void CliUsageError(std::string_view cause) {
-  std::cerr << CliProgramName << ": " << cause << "\nTry '" << CliProgramName << " --help'.\n";
+  std::cerr << CliProgramName << ": " << CliEscape(cause, CliEchoLimit) << "\nTry '"
+            << CliProgramName << " --help'.\n";
 }
 
 std::string CliErrnoText(int err) {

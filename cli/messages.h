@@ -4,6 +4,7 @@
 // "no settings block found", "write failed: no space left on device").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,9 +12,22 @@
 // The program's name as it prefixes every message ("veldox-settings").
 extern std::string_view CliProgramName;
 
-// Writes "PROGRAM: what: cause" to standard error.
+// A name or an echoed text as it may be shown on a terminal: every control
+// character in one visible, unambiguous form, so that no byte of a file
+// name, a setting or a description reaches the terminal as a control. C0
+// controls as \a \b \t \n \v \f \r \e or \xNN, DEL as \x7f, a backslash as
+// \\. In UTF-8 (and the C locale, as for the values) a C1 control written as
+// UTF-8 is \u0080 to \u009f and a byte that is no UTF-8 is \xNN; in other
+// locales the bytes 0x80 to 0x9F are \xNN. At most limit bytes of text are
+// shown, then "... (N more bytes)".
+constexpr std::size_t CliEchoLimit = 512;
+std::string CliEscape(std::string_view text, std::size_t limit = static_cast<std::size_t>(-1));
+
+// Writes "PROGRAM: what: cause" to standard error, what and cause escaped
+// and each cut to CliEchoLimit bytes.
 void CliReport(std::string_view what, std::string_view cause);
-// Writes "PROGRAM: cause" and a pointer to --help to standard error.
+// Writes "PROGRAM: cause" (escaped, cut as above) and a pointer to --help to
+// standard error.
 void CliUsageError(std::string_view cause);
 
 // What a cloning step was doing when it failed, for the words of its cause.

@@ -156,19 +156,19 @@ int Apply(const std::string& path, const std::string& output, const Change& chan
       CliReport(output, cause);
       return ExitTargetFailed;
     }
-    std::cout << output << ": " << done << '\n';
+    std::cout << CliEscape(output) << ": " << done << '\n';
     return ExitDone;
   }
   if (table == file.Table) {
     CloseTableFile(file);
-    std::cout << path << ": unchanged (" << done << ")\n";
+    std::cout << CliEscape(path) << ": unchanged (" << done << ")\n";
     return ExitDone;
   }
   if (!StoreTable(file, table, cause)) {
     CliReport(path, cause);
     return ExitTargetFailed;
   }
-  std::cout << path << ": " << done << '\n';
+  std::cout << CliEscape(path) << ": " << done << '\n';
   return ExitDone;
 }
 

@@ -154,7 +154,7 @@ int Show(const std::vector<std::string>& targets, bool json) {
       array->Add({{"target", name}, {"position", t.Session.Position}, {"settings", settings}});
       continue;
     }
-    if (targets.size() > 1) std::cout << "# " << name << '\n';
+    if (targets.size() > 1) std::cout << "# " << CliEscape(name) << '\n';
     for (std::size_t i = 0; i < kSettingsMemberCount; ++i)
       std::cout << SettingsMembers[i].Name << '=' << text(MemberOf(t.Block, i).View()) << '\n';
     text.Warn(name);
@@ -182,9 +182,9 @@ bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOpti
     if (o.Json != nullptr) {
       o.Json->Add({{"target", name}, {"changes", ChangesJson(changes)}});
     } else if (changes.empty()) {
-      std::cout << name << ": unchanged\n";
+      std::cout << CliEscape(name) << ": unchanged\n";
     } else {
-      std::cout << name << ": would change " << changes.size() << " settings\n";
+      std::cout << CliEscape(name) << ": would change " << changes.size() << " settings\n";
       PrintChanges(changes, text);
       text.Warn(name);
     }
@@ -199,7 +199,7 @@ bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOpti
     CliReport(name, t.Session.Cause);
     return false;
   }
-  std::cout << name << ": changed " << changes.size() << " settings\n";
+  std::cout << CliEscape(name) << ": changed " << changes.size() << " settings\n";
   return true;
 }
 
