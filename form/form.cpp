@@ -85,8 +85,9 @@ struct alignas(std::max_align_t) BlockHeader {
 };
 BlockHeader* allBlocks = nullptr;
 
-// A zeroed block of size bytes, or null when the module's heap cannot give it.
-void* AllocateBlock(std::size_t size) {
+}  // namespace
+
+void* FormAllocate(std::size_t size) {
   const std::size_t total = sizeof(BlockHeader) + size;
   if (total > FormHeapLeft) return nullptr;
   void* raw = std::calloc(1, total);
@@ -97,6 +98,8 @@ void* AllocateBlock(std::size_t size) {
   allBlocks = header;
   return header + 1;
 }
+
+namespace {
 
 // A length-prefixed copy of text in a block of exactly its length + 1 bytes.
 std::uint8_t* CopyText(std::uint8_t* block, std::string_view text) {
@@ -197,11 +200,11 @@ void FormAddField(EntryForm& form, FormField& templ, ShortString<255>& picture,
     FormFatalError(fault->Message, fault->Code, form);
 
   const std::uint8_t length = picture.Length();
-  void* record = AllocateBlock(sizeof(FormField));
-  auto* pictureCopy = record ? static_cast<std::uint8_t*>(AllocateBlock(length + 1u)) : nullptr;
-  auto* buffer = pictureCopy ? static_cast<std::uint8_t*>(AllocateBlock(length + 1u)) : nullptr;
+  void* record = FormAllocate(sizeof(FormField));
+  auto* pictureCopy = record ? static_cast<std::uint8_t*>(FormAllocate(length + 1u)) : nullptr;
+  auto* buffer = pictureCopy ? static_cast<std::uint8_t*>(FormAllocate(length + 1u)) : nullptr;
   auto* promptCopy =
-      buffer ? static_cast<std::uint8_t*>(AllocateBlock(prompt.Length() + 1u)) : nullptr;
+      buffer ? static_cast<std::uint8_t*>(FormAllocate(prompt.Length() + 1u)) : nullptr;
   if (promptCopy == nullptr) FormFatalError("Insufficient memory", 3, form);
 
   FormCompleteField(templ, picture.View(), prompt.View(), {promptCopy, pictureCopy, buffer});

@@ -30,6 +30,8 @@ using FormMessageHook = void (*)(EntryForm& form, std::uint8_t code, std::string
 using FormValidateFn = bool (*)(FormField& field, std::uint8_t& code, std::string_view& message);
 using FormConvertFn = void (*)(FormField& field, bool store);
 using FormHelpFn = void (*)(std::uint8_t kind, const void* pointer, std::uint16_t helpIndex);
+// Edits one field until a command leaves it (FormEditString's contract).
+using FormEditFn = std::uint8_t (*)(std::uint8_t start, EntryForm& form, FormField& field);
 
 constexpr std::uint32_t FormValidMark = 11058;
 constexpr std::uint16_t NoFieldNumber = 2000;
@@ -60,6 +62,11 @@ struct FormField {
   std::uint8_t* Variable =
       nullptr;  // the caller's variable (a length-prefixed string for string fields)
   std::uint8_t VariableCapacity = 0;  // characters the variable can hold
+  // The routine the run loop edits the field with; none: FormEditString.
+  FormEditFn Edit = nullptr;
+  // A choice field's choices, owned: a count byte, then each choice as a
+  // length-prefixed text (form/value_fields.h). None for other fields.
+  const std::uint8_t* Choices = nullptr;
   FormField* Prev = nullptr;
   FormField* Next = nullptr;
 
@@ -191,6 +198,10 @@ struct FormFieldStorage {
 // picture.
 void FormCompleteField(FormField& templ, std::string_view picture, std::string_view prompt,
                        const FormFieldStorage& storage);
+
+// A zeroed block of size bytes from the module's heap (FormHeapLeft), kept
+// until the program ends; nullptr when it cannot be had.
+void* FormAllocate(std::size_t size);
 
 // Numbers field after the form's last field and links it at the end of the
 // chain. Pre: field is completed and lives as long as form.

@@ -111,7 +111,7 @@ void VisitField(EntryForm& form) {
     if (form.BeforeEditHook != nullptr) form.BeforeEditHook(form);
     const std::uint8_t start = EditStartAfter(FormLastCommand);
     FormDrawField(form, f, false);
-    FormLastCommand = FormEditString(start, form, f);
+    FormLastCommand = f.Edit != nullptr ? f.Edit(start, form, f) : FormEditString(start, form, f);
 
     mayLeave = true;
     if (FormLastCommand != CmdAbandon && !form.ReadOnly) {

@@ -1,0 +1,140 @@
+// Check and choice fields: adding them to a form and converting between
+// their one-byte variables and the text the form shows.
+#include "form/value_fields.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "form/picture.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr std::uint8_t kChoiceFault = 4;
+
+// The first editable position of the field's picture, 0 when there is none.
+int MarkPosition(const FormField& field) {
+  const EditableMap map = PictureMap(field.PictureText());
+  for (int p = 1; p <= field.PictureLength(); ++p)
+    if (map[static_cast<std::size_t>(p)] != 0) return p;
+  return 0;
+}
+
+// The choices as one owned block: a count byte, then each choice as a
+// length-prefixed text. Pre: FormCheckChoices accepted them.
+const std::uint8_t* CopyChoices(std::span<const std::string_view> choices) {
+  std::size_t size = 1;
+  for (std::string_view c : choices) size += 1 + c.size();
+  auto* block = static_cast<std::uint8_t*>(FormAllocate(size));
+  if (block == nullptr) return nullptr;
+  block[0] = static_cast<std::uint8_t>(choices.size());
+  std::uint8_t* at = block + 1;
+  for (std::string_view c : choices) {
+    *at++ = static_cast<std::uint8_t>(c.size());
+    std::memcpy(at, c.data(), c.size());
+    at += c.size();
+  }
+  return block;
+}
+
+// The fields a caller leaves to the module: the template of a value field.
+FormField ValueTemplate(std::uint16_t promptRow, std::uint16_t promptColumn, std::uint16_t row,
+                        std::uint16_t column, std::uint16_t helpIndex, FormValidateFn validate,
+                        std::uint8_t& variable) {
+  FormField t;
+  t.PromptRow = promptRow;
+  t.PromptColumn = promptColumn;
+  t.Row = row;
+  t.Column = column;
+  t.HelpIndex = helpIndex;
+  t.Validate = validate;
+  t.Variable = &variable;
+  t.VariableCapacity = 1;
+  t.Edit = FormEditValue;
+  return t;
+}
+
+}  // namespace
+
+std::size_t FormChoiceCount(const FormField& field) {
+  return field.Choices == nullptr ? 0 : field.Choices[0];
+}
+
+std::string_view FormChoiceAt(const FormField& field, std::size_t i) {
+  const std::uint8_t* at = field.Choices + 1;
+  for (; i > 0; --i) at += 1 + at[0];
+  return {reinterpret_cast<const char*>(at + 1), at[0]};
+}
+
+std::optional<FormFault> FormCheckChoices(std::span<const std::string_view> choices,
+                                          std::uint8_t& width) {
+  if (choices.empty()) return FormFault{kChoiceFault, "No choices."};
+  if (choices.size() > FormMaxChoices) return FormFault{kChoiceFault, "Too many choices."};
+  std::size_t longest = 0;
+  for (std::string_view c : choices) longest = std::max(longest, c.size());
+  if (width == 0) {
+    if (longest == 0 || longest > 254) return FormFault{kChoiceFault, "Choice does not fit."};
+    width = static_cast<std::uint8_t>(longest);
+  }
+  if (longest > width) return FormFault{kChoiceFault, "Choice does not fit."};
+  return std::nullopt;
+}
+
+void FormAddCheckField(EntryForm& form, std::string_view prompt, std::uint16_t promptRow,
+                       std::uint16_t promptColumn, std::uint16_t row, std::uint16_t column,
+                       std::uint16_t helpIndex, FormValidateFn validate, std::uint8_t& variable) {
+  FormField t = ValueTemplate(promptRow, promptColumn, row, column, helpIndex, validate, variable);
+  t.Convert = CheckFieldConvert;
+  ShortString<255> picture(kCheckFieldPicture);
+  ShortString<255> localPrompt(prompt);
+  FormAddField(form, t, picture, localPrompt);
+  form.LastField->Options2 |= Opt2ClickToggles | Opt2Toggle;
+}
+
+void FormAddChoiceField(EntryForm& form, std::string_view prompt, std::uint16_t promptRow,
+                        std::uint16_t promptColumn, std::uint16_t row, std::uint16_t column,
+                        std::uint8_t width, std::uint16_t helpIndex, FormValidateFn validate,
+                        std::span<const std::string_view> choices, std::uint8_t& variable) {
+  if (const std::optional<FormFault> fault = FormCheckChoices(choices, width))
+    FormFatalError(fault->Message, fault->Code, form);
+  FormField t = ValueTemplate(promptRow, promptColumn, row, column, helpIndex, validate, variable);
+  t.Convert = ChoiceFieldConvert;
+  t.Width = width;
+  ShortString<255> picture = RepeatChar('X', width);
+  ShortString<255> localPrompt(prompt);
+  FormAddField(form, t, picture, localPrompt);
+  const std::uint8_t* block = CopyChoices(choices);
+  if (block == nullptr) FormFatalError("Insufficient memory", 3, form);
+  form.LastField->Choices = block;
+}
+
+void CheckFieldConvert(FormField& field, bool store) {
+  const StrRef buffer = field.BufferRef();
+  const int mark = MarkPosition(field);
+  if (store) {
+    if (field.Variable != nullptr)
+      field.Variable[0] = mark != 0 && mark <= buffer.Length() && buffer.At(mark) != ' ' ? 1 : 0;
+    return;
+  }
+  buffer.Assign(field.PictureText());
+  const bool on = field.Variable != nullptr && field.Variable[0] != 0;
+  if (mark != 0) buffer.At(mark) = on ? kCheckMark : ' ';
+}
+
+void ChoiceFieldConvert(FormField& field, bool store) {
+  const StrRef buffer = field.BufferRef();
+  const std::size_t count = FormChoiceCount(field);
+  if (store) {
+    const ShortString<255> shown = PadRight(buffer.View(), field.PictureLength());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (PadRight(FormChoiceAt(field, i), field.PictureLength()).View() != shown.View()) continue;
+      if (field.Variable != nullptr) field.Variable[0] = static_cast<std::uint8_t>(i);
+      return;
+    }
+    return;
+  }
+  std::size_t index = field.Variable != nullptr ? field.Variable[0] : 0;
+  if (index >= count) index = 0;
+  buffer.Assign(
+      PadRight(count == 0 ? "" : FormChoiceAt(field, index), field.PictureLength()).View());
+}
