@@ -24,27 +24,27 @@ std::uint8_t FormRunPages(EntryForm* const* pages, std::size_t count, std::size_
     const std::uint16_t start = form.CurrentField != nullptr ? form.CurrentField->Number : 0;
     const std::uint8_t command = FormRun(form, start, false);
 
+    bool leaving = command == CmdAccept;
     if (command == CmdPageDown || command == CmdPageUp) {
       const bool down = command == CmdPageDown;
-      if (down ? page + 1 < count : page > 0)
+      if (down ? page + 1 < count : page > 0) {
         page = down ? page + 1 : page - 1;
-      else if (endMode == EndWrap)
-        page = down ? 0 : count - 1;
-      else if (endMode == EndLeave)
-        return command;
-      continue;
-    }
-    if (command == CmdAccept) {
-      for (std::size_t p = 0; p < count && !blankRequired; ++p) {
-        if (p == page) continue;
-        if (FormField* blank = FormBlankRequiredField(*pages[p])) {
-          page = p;
-          pages[p]->CurrentField = blank;
-          blankRequired = true;
-        }
+        continue;
       }
-      if (blankRequired) continue;
+      if (endMode == EndWrap) page = down ? 0 : count - 1;
+      if (endMode != EndLeave) continue;
+      leaving = true;
     }
+    // The chain is left as a page is: only with every required field filled.
+    for (std::size_t p = 0; leaving && p < count && !blankRequired; ++p) {
+      if (p == page) continue;
+      if (FormField* blank = FormBlankRequiredField(*pages[p])) {
+        page = p;
+        pages[p]->CurrentField = blank;
+        blankRequired = true;
+      }
+    }
+    if (blankRequired) continue;
     return command;
   }
 }

@@ -21,10 +21,11 @@ using FormPageHook = void (*)(std::size_t page);
 // EndStay (and any unknown mode) runs the same page again, EndWrap goes to
 // the other end, EndLeave returns CmdPageDown or CmdPageUp.
 //
-// CmdAccept ends the chain only when no page has a blank required field
-// (the page accepted checked its own); otherwise the first page that has
-// one is run from that field, with "Field is required." (code 6) reported
-// through its MessageHook once beforePage has drawn it.
+// CmdAccept, and CmdPageDown and CmdPageUp under EndLeave, end the chain
+// only when no page has a blank required field (the page left checked its
+// own); otherwise the first page that has one is run from that field, with
+// "Field is required." (code 6) reported through its MessageHook once
+// beforePage has drawn it.
 //
 // Pre: count > 0 and page < count; every page was built with FormInit.
 std::uint8_t FormRunPages(EntryForm* const* pages, std::size_t count, std::size_t& page,

@@ -360,6 +360,13 @@ TEST_F(PagesTest, AcceptGoesToABlankRequiredFieldOnAnyPage) {
   EXPECT_EQ(gMessages.size(), 1u);
   EXPECT_EQ(check_, 1);
   EXPECT_EQ(page_, 0u);
+
+  // Leaving past the last page under EndLeave is checked the same way.
+  check_ = 0;
+  gPages.clear();
+  EXPECT_EQ(RunPages({KeyPgDn, ' ', KeyPgDn, KeyPgDn, KeyPgDn}, EndLeave, 2), CmdPageDown);
+  EXPECT_EQ(gPages, (std::vector<std::size_t>{2, 0, 1, 2}));
+  EXPECT_EQ(gMessages.size(), 2u);
 }
 
 TEST_F(PagesTest, EscapeOnAnyPageAbandonsThemAll) {
