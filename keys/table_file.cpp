@@ -20,6 +20,8 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 // The positions of the first two copies of id in the file (count 0, 1 or 2),
 // read from the start in chunks that overlap by the string's length less one.
+// Holes are passed over: they hold only zeros, which id has none of, so no
+// copy lies in or across one.
 int FindId(CloneFile& file, const std::array<std::uint8_t, kIdLength>& id, std::int64_t& at,
            std::string& cause) {
   std::vector<std::uint8_t> buffer(kChunk + kIdLength - 1);
@@ -27,6 +29,13 @@ int FindId(CloneFile& file, const std::array<std::uint8_t, kIdLength>& id, std::
   std::int64_t bufferAt = 0;  // file position of buffer[0]
   int found = 0;
   for (;;) {
+    const auto next = static_cast<off_t>(bufferAt + static_cast<std::int64_t>(kept));
+    const off_t data = ::lseek(file.File.Fd, next, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) return found;  // a hole to the end
+    if (data > next) {
+      bufferAt = data;
+      kept = 0;
+    }
     std::size_t n = 0;
     CloneError = DosSeek(file.File, bufferAt + static_cast<std::int64_t>(kept));
     if (CloneError == 0) CloneError = DosRead(file.File, buffer.data() + kept, kChunk, n);
