@@ -709,7 +709,10 @@ bool FieldEditor::Step() {
       FormLastCommand = CmdNone;
     } else {
       CursorShapeBlock();
+      // Ctrl-Z and Ctrl-C too are characters here (26 and 3), not job control.
+      KeyTakenLiterally = true;
       key = FormKeyReader();
+      KeyTakenLiterally = false;
       FormLastCommand = CmdChar;
       FormInsertMode == 1 ? CursorShapeFat() : CursorShapeNormal();
     }

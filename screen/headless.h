@@ -33,6 +33,7 @@ class HeadlessDevice : public ScreenDevice {
   void FlushKeys() override;
   bool HasMouse() const override { return true; }
   bool ClickCell(int& column, int& row) const override;
+  void SignalJob(int signo) override { signals_.push_back(signo); }
 
   // Appends key words to the script, in the order ReadKey returns them.
   void PushKey(std::uint16_t word);
@@ -49,6 +50,8 @@ class HeadlessDevice : public ScreenDevice {
   // Every Wait call in order (WaitMs(0) does not reach the device).
   const std::vector<std::uint16_t>& Waits() const { return waits_; }
   int Presents() const { return presents_; }
+  // Every SignalJob call in order (Ctrl-Z, Ctrl-C): recorded, never sent.
+  const std::vector<int>& Signals() const { return signals_; }
 
  private:
   struct Key {
@@ -59,6 +62,7 @@ class HeadlessDevice : public ScreenDevice {
   Key last_{0};
   std::vector<std::uint16_t> tones_;
   std::vector<std::uint16_t> waits_;
+  std::vector<int> signals_;
   int presents_ = 0;
 };
 

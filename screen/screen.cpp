@@ -3,6 +3,7 @@
 #include "screen/screen.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -97,6 +98,8 @@ std::uint8_t ScreenColumns = kScreenColumns;
 std::uint8_t ScreenRows = kScreenRows;
 bool AttributeMapping = true;
 bool BreakCheck = true;
+bool CtrlCInterrupts = false;
+bool KeyTakenLiterally = false;
 const char* ScreenProgramName = "veldox-install";
 std::uint8_t FrameCharSet[6] = {kStartFrame[0], kStartFrame[1], kStartFrame[2],
                                 kStartFrame[3], kStartFrame[4], kStartFrame[5]};
@@ -266,6 +269,10 @@ std::uint16_t WaitKeyWord() {
   for (;;) {
     const std::uint16_t key = device->ReadKey();
     if (key == KeyMouseSelect && !TakeClick(*device)) continue;
+    if (!KeyTakenLiterally && (key == KeyCtrlZ || (key == KeyCtrlC && CtrlCInterrupts))) {
+      device->SignalJob(key == KeyCtrlZ ? SIGTSTP : SIGINT);
+      continue;
+    }
     if (key == 0 && BreakCheck) breakPending = true;
     return key;
   }
@@ -381,6 +388,8 @@ void ScreenReset() {
   ScreenRows = kScreenRows;
   AttributeMapping = true;
   BreakCheck = true;
+  CtrlCInterrupts = false;
+  KeyTakenLiterally = false;
   std::copy_n(kStartFrame, 6, FrameCharSet);
   MousePresent = device != nullptr && device->HasMouse();
   MousePointerVisible = false;

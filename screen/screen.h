@@ -40,6 +40,16 @@ extern std::uint8_t MouseWindowBounds[4];  // left-1, top-1, right, bottom
 extern int MouseEventColumn;
 extern int MouseEventRow;
 
+// Job control from the keyboard. The terminal device reads in raw mode, where
+// the terminal sends no signals for its suspend and interrupt characters, so
+// WaitKeyWord takes those keys before anyone sees them and has the device
+// send the signal: Ctrl-Z stops the program (SIGTSTP), and Ctrl-C ends it as
+// SIGINT does where CtrlCInterrupts is set (otherwise Ctrl-C is a key). While
+// KeyTakenLiterally is set (the editor's Ctrl-P reads its next key) both are
+// keys like any other.
+extern bool CtrlCInterrupts;
+extern bool KeyTakenLiterally;
+
 // The BIOS keyboard status byte (0040h:0017h): a plain byte here.
 extern std::uint8_t KeyboardStatus;
 constexpr std::uint8_t KbInsertActive = 0x80;
@@ -128,6 +138,9 @@ class ScreenDevice {
     (void)row;
     return false;
   }
+  // Sends the signal (SIGTSTP, SIGINT) to the program's job, as the terminal
+  // does for its suspend and interrupt characters (see CtrlCInterrupts).
+  virtual void SignalJob(int signo) { (void)signo; }
   // Shows the screen as it is now for the last time, then puts back what
   // the device changed (terminal modes...). ScreenExit calls it, with no
   // Present before it; a second call does nothing.

@@ -132,8 +132,8 @@ void OnContinue() {
   Wake();
 }
 
-// SIGTSTP, stopped from outside (the keys send no signals in raw mode): the
-// terminal is the shell's while we are stopped.
+// SIGTSTP, from outside or from Ctrl-Z (SignalJob: in raw mode the terminal
+// sends no signals): the terminal is the shell's while we are stopped.
 void OnStop() {
   const int saved = errno;
   RestoreFromSignal();
@@ -433,6 +433,13 @@ void TerminalDevice::Present() {
   exitMoveLength[next] =
       static_cast<sig_atomic_t>(std::clamp(length, 0, static_cast<int>(sizeof exitMove[next]) - 1));
   exitMoveIndex = next;
+}
+
+// To the whole process group, as the terminal's own characters would: a
+// script that runs the program stops, or is interrupted, with it. The
+// handlers above give the terminal back (and take it again after SIGCONT).
+void TerminalDevice::SignalJob(int signo) {
+  if (!closed_) kill(0, signo);
 }
 
 bool TerminalDevice::Pump(int timeoutMs) {

@@ -55,6 +55,7 @@ class TerminalDevice : public ScreenDevice {
   void Tone(std::uint16_t hertz) override;
   void Wait(std::uint16_t ms) override;
   void FlushKeys() override;
+  void SignalJob(int signo) override;
   void Close() override;
   bool HasMouse() const override { return mouse_; }
   bool ClickCell(int& column, int& row) const override;

@@ -413,6 +413,9 @@ std::uint8_t RunScriptForm(ScriptForm& sf) {
   FormKeyReader = ReadKeyUncovering;
   // A click on a field's prompt or text moves there, as in the installer.
   FormMouseEnabled = true;
+  // Ctrl-C ends the form as SIGINT does, as scripts expect of a program on
+  // their terminal (the installer keeps it as a key).
+  CtrlCInterrupts = true;
   // PgUp and PgDn would leave the form as an accept or a step back would;
   // here, as in the installer, they do nothing.
   for (std::uint16_t key : {KeyPgUp, KeyPgDn}) FormAddCommand(CmdNone, 1, key, 0);

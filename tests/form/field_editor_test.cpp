@@ -3,6 +3,7 @@
 // 'X' positions, Width 70, options 0x0268, insert mode.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,20 @@ TEST_F(EditorTest, LiteralEntersTheNextKeysCharacter) {
   o = Edit({KeyCtrlP, KeyCtrlA});
   EXPECT_EQ(ScreenCellAt(kRow, kColumn).Ch, 'A');
   EXPECT_EQ(ScreenCellAt(kRow, kColumn).Attr, 0x0F);
+}
+
+// Ctrl-Z suspends the program, but after Ctrl-P it is character 26 (and
+// Ctrl-C character 3, also where Ctrl-C interrupts).
+TEST_F(EditorTest, LiteralTakesTheJobControlKeysAsCharacters) {
+  AddWide("");
+  field->CtrlAttr = 0x0F;
+  CtrlCInterrupts = true;
+  const Outcome o = Edit({KeyCtrlZ, KeyCtrlP, KeyCtrlZ, KeyCtrlP, KeyCtrlC, KeyEnter});
+  EXPECT_EQ(o.command, CmdEnter);
+  EXPECT_EQ(field->BufferRef().At(1), '\x1A');
+  EXPECT_EQ(field->BufferRef().At(2), '\x03');
+  EXPECT_EQ(screen->Signals(), (std::vector<int>{SIGTSTP}));
+  EXPECT_FALSE(KeyTakenLiterally);
 }
 
 TEST_F(EditorTest, LiteralIsIgnoredWhenControlCharactersLookLikeText) {

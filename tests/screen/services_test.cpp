@@ -1,7 +1,9 @@
 // The screen services over the grid, read back through the headless device.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <vector>
 
 #include "screen/cp437.h"
 #include "screen/exit_status.h"
@@ -243,6 +245,30 @@ TEST(Keyboard, WaitKeyWordShowsTheScreenFirstAndFailsWhenTheScriptIsEmpty) {
   EXPECT_THROW(WaitKeyWord(), HeadlessKeysExhausted);
   KeyboardStatus |= KbInsertActive;
   EXPECT_EQ(KeyboardStatus & KbInsertActive, KbInsertActive);
+}
+
+// Ctrl-Z always, and Ctrl-C where CtrlCInterrupts is set, go to the device
+// as job control and never reach the reader; read literally, both are keys.
+TEST(Keyboard, CtrlZAndCtrlCAreJobControlUnlessReadLiterally) {
+  HeadlessScreen screen;
+  screen->PushKeys({KeyCtrlZ, KeyCtrlC, 0x1E61});
+  EXPECT_EQ(WaitKeyWord(), KeyCtrlC) << "Ctrl-C is a key by default";
+  EXPECT_EQ(WaitKeyWord(), 0x1E61);
+  EXPECT_EQ(screen->Signals(), (std::vector<int>{SIGTSTP}));
+
+  CtrlCInterrupts = true;
+  screen->PushKeys({KeyCtrlC, KeyCtrlZ, KeyEnter});
+  EXPECT_EQ(WaitKeyWord(), KeyEnter);
+  EXPECT_EQ(screen->Signals(), (std::vector<int>{SIGTSTP, SIGINT, SIGTSTP}));
+
+  KeyTakenLiterally = true;
+  screen->PushKeys({KeyCtrlZ, KeyCtrlC});
+  EXPECT_EQ(WaitKeyWord(), KeyCtrlZ);
+  EXPECT_EQ(WaitKeyWord(), KeyCtrlC);
+  EXPECT_EQ(screen->Signals().size(), 3u);
+  ScreenReset();
+  EXPECT_FALSE(CtrlCInterrupts);
+  EXPECT_FALSE(KeyTakenLiterally);
 }
 
 TEST(DrawFrame, DrawsTheFrameAndCentresTheHeaderWithoutTouchingTheInside) {

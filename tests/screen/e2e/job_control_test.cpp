@@ -1,0 +1,134 @@
+// Job control from the keyboard in both full-screen programs, run from an
+// interactive shell in tmux as a user runs them: Ctrl-Z stops the program
+// and gives the terminal back to the shell, fg brings the form back as it
+// was, Ctrl-P Ctrl-Z types character 26; in veldox-form Ctrl-C ends the run
+// as SIGINT does, while the installer keeps Ctrl-C as a key.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/run_installer.h"
+#include "tests/support/sample_target.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kWait{10000};
+constexpr std::size_t kBlockAt = 8192;  // make-target's default offset
+
+// The first member on the installer's form, ListCommand, in storage order.
+std::string ListCommand(const std::vector<std::uint8_t>& bytes) {
+  const std::size_t at = kBlockAt + 6;
+  if (bytes.size() < at + 80) return "<no block>";
+  return std::string(bytes.begin() + at + 1, bytes.begin() + at + 1 + bytes[at]);
+}
+
+std::string Chomp(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// An interactive bash with job control in the pane, in the folder given.
+struct Shell {
+  TmuxSession tmux;
+  explicit Shell(const std::string& folder) : tmux(Argv(), Options(folder)) {
+    prompted = tmux.WaitForText("$ ", kWait);
+  }
+  static std::vector<std::string> Argv() {
+    return {"env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"};
+  }
+  static TmuxOptions Options(const std::string& folder) {
+    TmuxOptions o;
+    o.Rows = 30;
+    o.WorkDir = folder;
+    return o;
+  }
+  void Run(const std::string& line) {
+    tmux.SendText(line);
+    tmux.SendKeys({"Enter"});
+  }
+  bool Shows(const std::string& text) {
+    if (tmux.WaitForText(text, InstallerTimeout(kWait))) return true;
+    for (const std::string& line : tmux.Lines()) ADD_FAILURE() << line;
+    return false;
+  }
+  void Keys(const std::vector<std::string>& keys) {
+    tmux.SendKeys(keys);
+    tmux.WaitStable();
+  }
+  // The mouse reports and the cursor as tmux keeps them for the pane.
+  std::string Modes() {
+    return Chomp(tmux.Tmux({"display", "-p",
+                            "mouse=#{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}"
+                            "#{mouse_all_flag}#{mouse_sgr_flag} cursor=#{cursor_flag}"}));
+  }
+  bool prompted = false;
+};
+
+TEST(JobControl, CtrlZStopsTheInstallerAndFgBringsTheFormBackAsItWas) {
+  SampleTarget target;
+  const std::string before = ListCommand(target.before);
+  Shell sh(target.dir.Path());
+  ASSERT_TRUE(sh.prompted);
+  const std::string modes = sh.Modes();
+  sh.Run(InstallerCommandLine({"veldox.exe"}));
+  ASSERT_TRUE(sh.Shows("VELDOX INSTALLATION PROGRAM"));
+  sh.tmux.WaitStable();
+  sh.tmux.SendText("x");
+  sh.tmux.WaitStable();
+  const std::vector<std::string> form = sh.tmux.Lines();
+
+  // Stopped: the shell has the terminal, in its own modes.
+  sh.Keys({"C-z"});
+  ASSERT_TRUE(sh.Shows("Stopped"));
+  EXPECT_EQ(sh.Modes(), modes);
+  sh.Run("fg");
+  ASSERT_TRUE(sh.Shows("VELDOX INSTALLATION PROGRAM"));
+  sh.tmux.WaitStable();
+  const std::vector<std::string> back = sh.tmux.Lines();
+  for (std::size_t row = 0; row < 25 && row < form.size() && row < back.size(); ++row)
+    EXPECT_EQ(back[row], form[row]) << "row " << row + 1;
+
+  // Ctrl-C is a key of the installer's form; Ctrl-P Ctrl-Z types character 26.
+  sh.Keys({"C-c"});
+  sh.Keys({"Home"});
+  sh.Keys({"C-p", "C-z"});
+  sh.Keys({"C-j"});
+  sh.Run("echo status=$?");
+  ASSERT_TRUE(sh.Shows("status=0"));
+  EXPECT_EQ(ListCommand(target.Bytes()), "\x1A" + std::string("x") + before);
+}
+
+TEST(JobControl, CtrlZStopsVeldoxFormAndCtrlCEndsItAsSigintDoes) {
+  TempDir dir;
+  std::ofstream(dir.File("f.json"))
+      << R"({"fields": [{"name": "city", "prompt": "City:", "row": 2, "column": 8, "width": 20}]})";
+  Shell sh(dir.Path());
+  ASSERT_TRUE(sh.prompted);
+  const std::string modes = sh.Modes();
+  sh.Run(ProgramCommandLine("veldox-form", {"f.json"}) + " > out");
+  ASSERT_TRUE(sh.Shows("City:"));
+  sh.tmux.SendText("Oslo");
+  sh.tmux.WaitStable();
+  sh.Keys({"C-z"});
+  ASSERT_TRUE(sh.Shows("Stopped"));
+  EXPECT_EQ(sh.Modes(), modes);
+  sh.Run("fg");
+  ASSERT_TRUE(sh.Shows("City: Oslo"));
+  sh.tmux.WaitStable();
+  // After Ctrl-P, Ctrl-Z and Ctrl-C are characters (shown as their letters).
+  sh.Keys({"C-p", "C-z", "C-p", "C-c"});
+  ASSERT_TRUE(sh.Shows("City: OsloZC"));
+  sh.Keys({"C-c"});
+  sh.Run("echo status=$?");
+  ASSERT_TRUE(sh.Shows("status=130"));
+  EXPECT_EQ(ReadText(dir.File("out")), "");
+  EXPECT_EQ(sh.Modes(), modes);
+}
+
+}  // namespace
