@@ -1,6 +1,7 @@
 #include "cli/program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,42 @@ bool CliWriteAll(int fd, const void* bytes, std::size_t count) {
     count -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool CliReadAll(const std::string& path, std::size_t limit, std::string& text, std::string& cause) {
+  const bool stdinput = path == "-";
+  const int fd = stdinput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    cause = CliErrnoText(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!stdinput) ::close(fd);
+    cause = CliErrnoText(EISDIR);
+    return false;
+  }
+  text.clear();
+  char buffer[65536];
+  bool good = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      cause = "read failed: " + CliErrnoText(errno);
+      good = false;
+      break;
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > limit) {
+      cause = "larger than " + std::to_string(limit / 1024) + " KiB; not read further";
+      good = false;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (!stdinput) ::close(fd);
+  return good;
 }
 
 int CliPrint(std::string_view text) {

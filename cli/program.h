@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // Call first in main, before anything is opened. Opens /dev/null on each of
@@ -30,6 +31,12 @@ std::string_view CliVersionLine();
 // standard error and returns ExitOutputError; else ExitDone. For --help and
 // --version of every program.
 int CliPrint(std::string_view text);
+
+// Reads the whole of the file at path ("-" is standard input) into text, at
+// most limit bytes. Returns false with the cause in words: the system's
+// ("no such file or directory", "is a directory", ...), or that the file is
+// larger than limit (a device that never ends, such as /dev/zero, is).
+bool CliReadAll(const std::string& path, std::size_t limit, std::string& text, std::string& cause);
 
 // Writes all count bytes to fd, retrying short writes and EINTR. Returns
 // false with errno set (ENOSPC for a write that made no progress).

@@ -1,12 +1,13 @@
 #include "settings/values.h"
 
 #include <cerrno>
-#include <fstream>
 #include <iostream>
 #include <istream>
+#include <sstream>
 
 #include "cli/args.h"
 #include "cli/messages.h"
+#include "cli/program.h"
 
 bool WantedSettings::Empty() const {
   for (const auto& v : Values)
@@ -27,6 +28,9 @@ WantedSettings AllSettingsOf(const SettingsBlock& block) {
 }
 
 namespace {
+
+// A file of settings is a few hundred bytes a target; more than this is none.
+constexpr std::size_t kSettingsFileLimit = std::size_t{16} << 20;
 
 std::string Trimmed(std::string_view s) {
   const auto first = s.find_first_not_of(" \t");
@@ -109,17 +113,14 @@ bool ReadAssignments(const std::vector<std::string>& words, CliEncoding encoding
 }
 
 bool ReadSettingsFile(const std::string& path, CliEncoding encoding, WantedSettings& out) {
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (path != "-") {
-    file.open(path, std::ios::binary);
-    if (!file) {
-      CliReport(path, CliErrnoText(errno != 0 ? errno : ENOENT));
-      return false;
-    }
-    in = &file;
-  }
   const std::string shown = path == "-" ? "standard input" : path;
+  std::string text, cause;
+  if (!CliReadAll(path, kSettingsFileLimit, text, cause)) {
+    CliReport(shown, cause);
+    return false;
+  }
+  std::istringstream lines(text);
+  std::istream* in = &lines;
   bool good = true;
   std::array<std::string, kSettingsMemberCount> firstSeen;
   std::string line;
@@ -135,10 +136,6 @@ bool ReadSettingsFile(const std::string& path, CliEncoding encoding, WantedSetti
     }
     good &= TakeAssignment(Trimmed(assignment->first), assignment->second, source, encoding, out,
                            firstSeen);
-  }
-  if (in->bad()) {
-    CliReport(shown, "read failed");
-    return false;
   }
   return good;
 }
