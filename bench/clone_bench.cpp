@@ -28,7 +28,7 @@
 #include "bench_report.h"
 #include "clone/clone.h"
 #include "clone/window_scan.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "form/field_editor.h"
 #include "form/form.h"
 #include "installer/installer_form.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 #include "screen/headless.h"
 #include "screen/key_words.h"
 #include "screen/screen.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "clone/clone.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -7,7 +7,7 @@
 #include "form/commands.h"
 #include "form/form.h"
 #include "installer/installer_form.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 #include "screen/cp437.h"
 #include "screen/screen.h"
 #include "screen/startup.h"

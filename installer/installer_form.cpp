@@ -4,13 +4,15 @@
 
 #include "form/command_keys.h"
 #include "form/form_run.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
+#include "record/unbound_keys.h"
 #include "screen/screen.h"
 
 EntryForm InstallerForm;
 
 namespace {
 
+constexpr std::uint16_t kFirstPromptRow = 5;
 constexpr std::uint16_t kPromptColumn = 1;
 constexpr std::uint16_t kFieldColumn = 11;
 // The field occupies columns 11 to 80 of its row.
@@ -47,15 +49,13 @@ std::uint8_t RunInstallerForm() {
   // reports clicks; the wheel moves a field up or down.
   FormMouseEnabled = true;
 
-  // Screen order, which is not the order of the members in the block.
-  AddSettingField("Command to list files:", 5, Settings.ListCommand);
-  AddSettingField("Command to extract ARC:", 7, Settings.ArcCommand);
-  AddSettingField("Command to extract LZH:", 9, Settings.LzhCommand);
-  AddSettingField("Command to extract ZIP:", 11, Settings.ZipCommand);
-  AddSettingField("Command to extract ZOO:", 13, Settings.ZooCommand);
-  AddSettingField("Command to extract PAK:", 15, Settings.PakCommand);
-  AddSettingField("Macro filename and path:", 17, Settings.MacroFile);
-  AddSettingField("Temporary path to extract files:", 19, Settings.TempPath);
+  // The members' order, which is not their order in the block: a prompt on
+  // every other row from row 5, its field on the row below.
+  std::uint16_t row = kFirstPromptRow;
+  for (const SettingsMember& m : SettingsMembers) {
+    AddSettingField(m.Prompt, row, Settings.*(m.Member));
+    row = static_cast<std::uint16_t>(row + 2);
+  }
 
   // Both instruction lines end in column 80; the two trailing blanks of the
   // first make them start together in column 50.

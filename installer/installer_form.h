@@ -4,14 +4,8 @@
 #include <cstdint>
 
 #include "form/form.h"
-#include "screen/key_words.h"
 
 extern EntryForm InstallerForm;
-
-// The keys the form unbinds in the key table every time it runs, before it
-// adds its fields: PgUp and PgDn would leave the form, here they do nothing.
-// A binding of them stored in the executable therefore never reaches the form.
-constexpr std::uint16_t InstallerUnboundKeys[] = {KeyPgUp, KeyPgDn};
 
 // Builds the form, writes the title and instruction lines, runs the form and
 // returns the command that ended it. Each field stores its text into its

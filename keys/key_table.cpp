@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "installer/installer_form.h"
+#include "record/unbound_keys.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "cli/messages.h"
 #include "cli/target.h"
 #include "cli/text.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 #include "screen/exit_status.h"
 #include "settings/values.h"
 

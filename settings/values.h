@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/text.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 
 // By member, in the order of SettingsMembers; each value as code page 437
 // bytes of at most 79 characters.

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "cli/program.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "clone/clone.h"
 #include "form/form.h"
 #include "installer/driver.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 #include "screen/headless.h"
 #include "screen/key_words.h"
 #include "screen/plain.h"

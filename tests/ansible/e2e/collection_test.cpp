@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 #include "tests/support/date_checks.h"
 #include "tests/support/files.h"
 #include "tests/support/sample_target.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "form/command_keys.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 #include "tests/support/files.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 #include "tests/support/files.h"
 #include "tests/support/run_installer.h"
 #include "tests/support/run_program.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 #include "tests/support/files.h"
 #include "tests/support/tmux.h"
 

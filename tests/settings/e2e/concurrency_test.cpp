@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "clone/dos_file.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 #include "settings/settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "clone/clone.h"
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 #include "tests/support/files.h"
 #include "tests/support/tmux.h"
 

@@ -1,5 +1,5 @@
-// The settings record that VELDOX keeps inside its own executable, found by
-// its six-byte tag. The installer carries an identical record with the
+// The product's record: the settings record that VELDOX keeps inside its own
+// executable, found by its six-byte tag. The installer carries an identical record with the
 // defaults as initialised data, so its own executable holds the tag once.
 #pragma once
 
@@ -41,13 +41,15 @@ static_assert(offsetof(SettingsBlock, MacroFile) == 566);
 // no second copy of the record (and so of the tag) is kept in the program.
 extern SettingsBlock Settings;
 
-// The eight members by name, in the form's order (not the storage order).
-// Name is the canonical name that scripts read and write; ShortName is the
-// short form that tools and scripts may use instead. Both are matched
-// without regard to case.
+// The eight members by name, in the form's order (not the storage order),
+// which every program follows. Name is the canonical name that scripts read
+// and write; ShortName is the short form that tools and scripts may use
+// instead. Both are matched without regard to case. Prompt is the member's
+// prompt on the installer's form.
 struct SettingsMember {
   std::string_view Name;
   std::string_view ShortName;
+  std::string_view Prompt;
   ShortString<79> SettingsBlock::*Member;
 };
 

@@ -1,6 +1,6 @@
 // The settings record: its stored layout and its defaults. (That the built
 // installer carries it exactly once is tests/installer/e2e/built_program_test.cpp's.)
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "installer/settings_block.h"
+#include "record/settings_block.h"
 
 // Initialised data: the tag and the defaults stand in the executable as they
 // do in VELDOX's own, so the built installer contains the tag exactly once.
@@ -9,14 +9,14 @@ constinit SettingsBlock Settings = {
 };
 
 const SettingsMember SettingsMembers[kSettingsMemberCount] = {
-    {"ListCommand", "list", &SettingsBlock::ListCommand},
-    {"ArcCommand", "arc", &SettingsBlock::ArcCommand},
-    {"LzhCommand", "lzh", &SettingsBlock::LzhCommand},
-    {"ZipCommand", "zip", &SettingsBlock::ZipCommand},
-    {"ZooCommand", "zoo", &SettingsBlock::ZooCommand},
-    {"PakCommand", "pak", &SettingsBlock::PakCommand},
-    {"MacroFile", "macro", &SettingsBlock::MacroFile},
-    {"TempPath", "temp", &SettingsBlock::TempPath},
+    {"ListCommand", "list", "Command to list files:", &SettingsBlock::ListCommand},
+    {"ArcCommand", "arc", "Command to extract ARC:", &SettingsBlock::ArcCommand},
+    {"LzhCommand", "lzh", "Command to extract LZH:", &SettingsBlock::LzhCommand},
+    {"ZipCommand", "zip", "Command to extract ZIP:", &SettingsBlock::ZipCommand},
+    {"ZooCommand", "zoo", "Command to extract ZOO:", &SettingsBlock::ZooCommand},
+    {"PakCommand", "pak", "Command to extract PAK:", &SettingsBlock::PakCommand},
+    {"MacroFile", "macro", "Macro filename and path:", &SettingsBlock::MacroFile},
+    {"TempPath", "temp", "Temporary path to extract files:", &SettingsBlock::TempPath},
 };
 
 namespace {
