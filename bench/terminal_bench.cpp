@@ -96,7 +96,7 @@ std::size_t PaintBytes(const std::vector<ScreenCell>& cells, int cursorRow, int 
 // screen: the device takes a copy at the first key and ends the form.
 class SnapshotDevice : public ScreenDevice {
  public:
-  void Present() override {}
+  void Present(const ScreenSnapshot&) override {}
   std::uint16_t ReadKey() override {
     if (cells.empty()) {
       for (int r = 1; r <= kScreenRows; ++r)
@@ -425,7 +425,7 @@ std::size_t NeededBytes(Shown& shown, const Grid& grid, int row, int column) {
 class MinimumDevice : public ScreenDevice {
  public:
   explicit MinimumDevice(std::vector<SessionKey> keys) : keys_(std::move(keys)) {}
-  void Present() override {}
+  void Present(const ScreenSnapshot&) override {}
   std::uint16_t ReadKey() override {
     Grid grid;
     for (int r = 1; r <= kScreenRows; ++r)

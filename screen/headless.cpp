@@ -8,7 +8,7 @@ const char* HeadlessKeysExhausted::what() const noexcept {
   return "the headless device was asked for a key and its script has none left";
 }
 
-void HeadlessDevice::Present() { ++presents_; }
+void HeadlessDevice::Present(const ScreenSnapshot&) { ++presents_; }
 
 std::uint16_t HeadlessDevice::ReadKey() {
   if (keys_.empty()) throw HeadlessKeysExhausted();

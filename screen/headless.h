@@ -26,7 +26,7 @@ class HeadlessKeysExhausted : public std::exception {
 
 class HeadlessDevice : public ScreenDevice {
  public:
-  void Present() override;
+  void Present(const ScreenSnapshot& frame) override;
   std::uint16_t ReadKey() override;
   void Tone(std::uint16_t hertz) override;
   void Wait(std::uint16_t ms) override;

@@ -677,7 +677,9 @@ void KeyDecoder::DcsDone() {
     if (c < '0' || c > '9') return;
     style = style * 10 + (c - '0');
   }
-  answers_.CursorStyle = style;
+  if (answers_.CursorStyleCount == 0) answers_.CursorStyle = style;
+  if (answers_.CursorStyleCount < TerminalAnswers::kCursorStyleAnswers)
+    answers_.CursorStyles[answers_.CursorStyleCount++] = style;
 }
 
 void KeyDecoder::TypeAltP(KeyEvents& keys) {

@@ -59,8 +59,14 @@ struct KeyDecoderOptions {
 
 // What the terminal said in answer to the terminal device's questions.
 struct TerminalAnswers {
-  // The cursor style (DECSCUSR's parameter) of a DECRQSS answer; -1: none came.
+  // The cursor style (DECSCUSR's parameter) of the first DECRQSS answer; -1:
+  // none came.
   int CursorStyle = -1;
+  // Every DECRQSS cursor style answer in the order it came (the first
+  // kCursorStyleAnswers of them), CursorStyle first.
+  static constexpr int kCursorStyleAnswers = 8;
+  int CursorStyles[kCursorStyleAnswers] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int CursorStyleCount = 0;
   // The kitty keyboard protocol's flags (CSI ? flags u); -1: none came.
   int KittyFlags = -1;
   // How many primary device attributes answers (CSI ? ... c) came.

@@ -6,15 +6,14 @@
 #include "screen/cp437.h"
 #include "screen/exit_status.h"
 
-std::string PlainScreenText(bool utf8) {
+std::string PlainScreenText(const ScreenSnapshot& frame, bool utf8) {
   std::string out;
-  for (int row = 1; row <= ScreenRows && row <= kScreenRows; ++row) {
-    const std::string_view text = ScreenRowText(row);
-    std::size_t end = text.size();
-    while (end > 0 && Cp437Blank(static_cast<std::uint8_t>(text[end - 1]))) --end;
+  for (int row = 1; row <= frame.Rows; ++row) {
+    int end = frame.Columns;
+    while (end > 0 && Cp437Blank(frame.At(row, end).Ch)) --end;
     if (end == 0) continue;
-    for (std::size_t i = 0; i < end; ++i) {
-      const auto ch = static_cast<std::uint8_t>(text[i]);
+    for (int column = 1; column <= end; ++column) {
+      const std::uint8_t ch = frame.At(row, column).Ch;
       if (Cp437Blank(ch))
         out.push_back(' ');
       else if (utf8)
@@ -26,6 +25,8 @@ std::string PlainScreenText(bool utf8) {
   }
   return out;
 }
+
+std::string PlainScreenText(bool utf8) { return PlainScreenText(ScreenTakeSnapshot(), utf8); }
 
 std::uint16_t PlainDevice::ReadKey() {
   closed_ = true;  // nothing but the message below
@@ -40,10 +41,10 @@ void PlainDevice::Wait(std::uint16_t ms) {
   }
 }
 
-void PlainDevice::Close() {
+void PlainDevice::Close(const ScreenSnapshot& frame) {
   if (closed_) return;
   closed_ = true;
-  const std::string text = PlainScreenText(utf8_);
+  const std::string text = PlainScreenText(frame, utf8_);
   std::fwrite(text.data(), 1, text.size(), out_);
   std::fflush(out_);
 }

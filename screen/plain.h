@@ -17,13 +17,13 @@ class PlainDevice : public ScreenDevice {
   // long as the device.
   PlainDevice(std::FILE* out, bool utf8, const char* why) : out_(out), utf8_(utf8), why_(why) {}
 
-  void Present() override {}
+  void Present(const ScreenSnapshot&) override {}
   // There is no keyboard: says so on standard error and ends the program
   // with ExitNoKeyboard, writing nothing else.
   std::uint16_t ReadKey() override;
   void Tone(std::uint16_t) override {}
   void Wait(std::uint16_t ms) override;
-  void Close() override;
+  void Close(const ScreenSnapshot& frame) override;
 
  private:
   std::FILE* out_;
@@ -32,7 +32,9 @@ class PlainDevice : public ScreenDevice {
   bool closed_ = false;
 };
 
-// The non-blank rows of the screen, trailing blanks cut, each followed by a
-// line end; CP437 as UTF-8 glyphs or ASCII stand-ins. Blank cells are ' ',
-// 0x00 and 0xFF.
+// The non-blank rows of frame, trailing blanks cut, each followed by a line
+// end; CP437 as UTF-8 glyphs or ASCII stand-ins. Blank cells are ' ', 0x00
+// and 0xFF.
+std::string PlainScreenText(const ScreenSnapshot& frame, bool utf8);
+// The same of the screen as it is now.
 std::string PlainScreenText(bool utf8);

@@ -1,5 +1,5 @@
 // The screen services: operations on the grid, the cursor and the console.
-// Only Present, ReadKey, Tone and Wait reach the installed device.
+// Only Present, ReadKey, Tone, Wait and Close reach the installed device.
 #include "screen/screen.h"
 
 #include <algorithm>
@@ -265,7 +265,7 @@ std::uint16_t WaitKeyWord() {
     std::fprintf(stderr, "%s: no keyboard to read keys from\n", ScreenProgramName);
     ScreenExit(ExitNoKeyboard);
   }
-  device->Present();
+  device->Present(ScreenTakeSnapshot());
   for (;;) {
     const std::uint16_t key = device->ReadKey();
     if (key == KeyMouseSelect && !TakeClick(*device)) continue;
@@ -289,7 +289,7 @@ void ToneOff() {
 
 void WaitMs(std::uint16_t ms) {
   if (ms == 0 || device == nullptr) return;
-  device->Present();
+  device->Present(ScreenTakeSnapshot());
   device->Wait(ms);
 }
 
@@ -379,6 +379,8 @@ ScreenSnapshot ScreenTakeSnapshot() {
   snapshot.CursorEnd = cursorEnd;
   snapshot.Attribute = CurrentAttribute;
   snapshot.ClearCount = clearCount;
+  snapshot.Columns = Columns();
+  snapshot.Rows = Rows();
   return snapshot;
 }
 
@@ -405,10 +407,14 @@ void ScreenReset() {
   MouseEventRow = 0;
 }
 
-void ScreenExit(int status) {
+void ScreenCloseDevice() {
   // No Present first: Close shows the screen for the last time itself, laid
   // out for an end (a terminal too short gets the rows below, not a notice).
-  if (device != nullptr) device->Close();
+  if (device != nullptr) device->Close(ScreenTakeSnapshot());
+}
+
+void ScreenExit(int status) {
+  ScreenCloseDevice();
   std::fflush(stdout);
   std::exit(status);
 }

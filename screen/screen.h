@@ -117,14 +117,34 @@ ShortString<255> PadLeft(std::string_view text, int width);
 
 // ---- Devices ----------------------------------------------------------------
 
-// Shows the screen state and delivers keys. The services call Present before
-// they wait for a key and at the end, so a device need not poll.
+// What a device shows, copied in one piece: the whole grid (all kScreenRows x
+// kScreenColumns cells of the storage), the cursor and its shape, the
+// attribute in force (the blanks of a clear have it), the clear count and
+// the grid's size in use (ScreenColumns, ScreenRows, cut to the storage).
+struct ScreenSnapshot {
+  ScreenCell Cells[kScreenRows][kScreenColumns];
+  int Columns = kScreenColumns;
+  int Rows = kScreenRows;
+  int CursorRow = 1;
+  int CursorColumn = 1;
+  std::uint8_t CursorStart = 6;
+  std::uint8_t CursorEnd = 7;
+  std::uint8_t Attribute = 0x07;
+  std::uint32_t ClearCount = 0;
+
+  // Pre: 1 <= row <= kScreenRows, 1 <= column <= kScreenColumns.
+  const ScreenCell& At(int row, int column) const { return Cells[row - 1][column - 1]; }
+};
+
+// Shows the screen state and delivers keys. The services hand the device the
+// screen as a snapshot before they wait for a key and at the end, so a device
+// need not poll, and never reads the services' state itself.
 class ScreenDevice {
  public:
   virtual ~ScreenDevice() = default;
-  virtual void Present() = 0;                  // show the grid and cursor as they are now
-  virtual std::uint16_t ReadKey() = 0;         // wait for one key word
-  virtual void Tone(std::uint16_t hertz) = 0;  // ToneOn (0: ToneOff)
+  virtual void Present(const ScreenSnapshot& frame) = 0;  // show the grid and cursor of frame
+  virtual std::uint16_t ReadKey() = 0;                    // wait for one key word
+  virtual void Tone(std::uint16_t hertz) = 0;             // ToneOn (0: ToneOff)
   virtual void Wait(std::uint16_t ms) = 0;
   // Drops the keys typed but not read yet (a Ctrl-Break empties the buffer).
   virtual void FlushKeys() {}
@@ -141,10 +161,10 @@ class ScreenDevice {
   // Sends the signal (SIGTSTP, SIGINT) to the program's job, as the terminal
   // does for its suspend and interrupt characters (see CtrlCInterrupts).
   virtual void SignalJob(int signo) { (void)signo; }
-  // Shows the screen as it is now for the last time, then puts back what
-  // the device changed (terminal modes...). ScreenExit calls it, with no
-  // Present before it; a second call does nothing.
-  virtual void Close() {}
+  // Shows frame for the last time, then puts back what the device changed
+  // (terminal modes...). ScreenExit calls it, with no Present before it; a
+  // second call does nothing.
+  virtual void Close(const ScreenSnapshot& frame) { (void)frame; }
 };
 
 // Installs the device the services use (none: writes only change the grid,
@@ -160,30 +180,18 @@ bool ScreenBreakPending();
 // changes, so that nothing outside the grid stays shown.
 std::uint32_t ScreenClearCount();
 
-// What a device shows, copied in one piece: the whole grid (all kScreenRows x
-// kScreenColumns cells of the storage), the cursor and its shape, the
-// attribute in force (the blanks of a clear have it) and the clear count.
-struct ScreenSnapshot {
-  ScreenCell Cells[kScreenRows][kScreenColumns];
-  int CursorRow = 1;
-  int CursorColumn = 1;
-  std::uint8_t CursorStart = 6;
-  std::uint8_t CursorEnd = 7;
-  std::uint8_t Attribute = 0x07;
-  std::uint32_t ClearCount = 0;
-
-  // Pre: 1 <= row <= kScreenRows, 1 <= column <= kScreenColumns.
-  const ScreenCell& At(int row, int column) const { return Cells[row - 1][column - 1]; }
-};
-
 // The screen state as it is now.
 ScreenSnapshot ScreenTakeSnapshot();
 
 // Puts every variable and the grid back to their start values (tests).
 void ScreenReset();
 
+// Closes the installed device with the screen as it is now (its Close; no
+// Present before it). Nothing when no device is installed.
+void ScreenCloseDevice();
+
 // Shows the screen for the last time and restores the terminal as it was
-// found (the device's Close), then ends the process with the status (one of
+// found (ScreenCloseDevice), then ends the process with the status (one of
 // ExitStatus, screen/exit_status.h). Every exit path of the program goes
 // through here.
 [[noreturn]] void ScreenExit(int status);

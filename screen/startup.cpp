@@ -20,7 +20,7 @@ namespace {
 ScreenDevice* startupDevice = nullptr;
 
 void CloseAtExit() {
-  if (startupDevice != nullptr) startupDevice->Close();
+  if (startupDevice != nullptr) startupDevice->Close(ScreenTakeSnapshot());
 }
 
 }  // namespace

@@ -19,9 +19,12 @@
 // Shift still selects text in the terminal's own way; they are switched off
 // on the same ways out as the key reports, and asked for again after a stop.
 //
-// There is one terminal device per process: the signal handlers reach it
-// through static state.
+// There is one terminal device per process: the signal handlers reach its
+// terminal through static state (screen/terminal_signals.h). What the
+// terminal can do and what its answers decide is screen/terminal_caps.h's.
 #pragma once
+
+#include <termios.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +32,7 @@
 
 #include "screen/key_decoder.h"
 #include "screen/screen.h"
+#include "screen/terminal_caps.h"
 #include "screen/terminal_render.h"
 
 // How long a lone ESC is held for the rest of a sequence. Terminals send a
@@ -50,13 +54,13 @@ class TerminalDevice : public ScreenDevice {
   static TerminalDevice* Open(int in, int out, bool utf8);
   ~TerminalDevice() override;
 
-  void Present() override;
+  void Present(const ScreenSnapshot& frame) override;
   std::uint16_t ReadKey() override;
   void Tone(std::uint16_t hertz) override;
   void Wait(std::uint16_t ms) override;
   void FlushKeys() override;
   void SignalJob(int signo) override;
-  void Close() override;
+  void Close(const ScreenSnapshot& frame) override;
   bool HasMouse() const override { return mouse_; }
   bool ClickCell(int& column, int& row) const override;
 
@@ -66,24 +70,31 @@ class TerminalDevice : public ScreenDevice {
   TerminalDevice(int in, int out, TerminalCaps caps, KeyDecoderOptions keys);
   void WriteAll(const std::string& bytes);
   void UpdateSize();
+  // Shows frame_ again where a resize or a resume from a stop asks for it.
+  void RepaintIfAsked();
   // Waits for input or a resize up to timeoutMs (-1: no limit); returns
   // whether bytes were read into the decoder.
   bool Pump(int timeoutMs);
   // Queues the keys in decoded_ (only the ways out while the notice shows).
   void TakeDecoded();
   void HandleResize();
-  // Asks the start-up questions and waits for their answers (or the
-  // timeout); keys typed meanwhile are kept.
+  // Asks the start-up questions (TerminalQuestions) and waits for their
+  // answers (or the timeout); keys typed meanwhile are kept.
   void AskTerminal();
   // Reads until the device attributes answer is in, or the answer timeout
   // has passed.
   void AwaitAnswers();
-  // The cursor reset for the way out, from the style the terminal reported.
+  // The cursor reset for the way out, from the style the terminal reported
+  // (CursorStyleToGiveBack).
   void UpdateCursorReset();
 
   int in_;
   int out_;
+  termios saved_{};  // the modes the terminal had, given back on Close
   FrameRenderer renderer_;
+  // The screen last handed to Present or Close: what a resize or a resume
+  // shows again while the services wait for a key.
+  ScreenSnapshot frame_;
   KeyDecoder decoder_;
   // Keys decoded and not yet read: keys_[keysRead_...]. Both buffers keep
   // their capacity, so that a key allocates nothing once they have grown.
@@ -95,12 +106,5 @@ class TerminalDevice : public ScreenDevice {
   bool sounding_ = false;
   bool closed_ = false;
   bool asked_ = false;
-  int cursorStyleSeen_ = -1;
+  int cursorAnswersSeen_ = -1;  // the cursor style answers the reset was made from
 };
-
-// What the terminal's terminfo entry and TERM say it can do. Exposed for tests.
-TerminalCaps TerminalCapsFor(const char* term, bool utf8, int fd, bool* backspaceIsCtrlH);
-
-// Whether the mouse reports are asked for: the terminal has them and the
-// environment's VELDOX_MOUSE (null: unset) is not "0".
-bool MouseReportsWanted(const TerminalCaps& caps, const char* veldoxMouse);

@@ -89,7 +89,7 @@ int RunFormProgram(const std::vector<std::string>& args, unsigned closed) {
   const std::uint8_t command = RunScriptForm(form);
   // The terminal is left clear and as it was found before anything is written.
   ClearWindow();
-  ScreenGetDevice()->Close();
+  ScreenCloseDevice();
   if (command == CmdAbandon) ScreenExit(ExitAbandoned);
   std::size_t lost = 0;
   const std::string out =

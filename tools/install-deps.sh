@@ -34,6 +34,9 @@ deps_test=(
   # The Ansible module's tests; ansible-core's recommends would bring the
   # whole community collection package, which they do not use.
   "cmd:ansible-playbook:ansible-core:no-recommends"
+  # The real kitty on an X server of its own (tests/screen/e2e/kitty_test.cpp).
+  "cmd:kitty:kitty"
+  "cmd:Xvfb:xvfb"
 )
 deps_memcheck=(
   "cmd:valgrind:valgrind"

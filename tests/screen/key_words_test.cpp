@@ -144,7 +144,7 @@ struct Pane {
     if (fd >= 0) device = TerminalDevice::Open(fd, fd, utf8);
   }
   ~Pane() {
-    if (device != nullptr) device->Close();
+    if (device != nullptr) device->Close(ScreenTakeSnapshot());
     delete device;
     if (fd >= 0) close(fd);
     // The tmux commands of the tests after this one see TERM as it was.
@@ -194,7 +194,7 @@ TEST(Glyphs, EveryByteShowsAsItsGlyphOrItsStandInAndAttributesAsColours) {
     ScreenWrite("grey", 10, 1, 0x07);
     ScreenWrite("reverse", 10, 10, 0x70);
     ScreenWrite("blink", 10, 20, 0x87);
-    pane.device->Present();
+    pane.device->Present(ScreenTakeSnapshot());
     pane.t.WaitStable();
     const std::vector<std::string> lines = pane.t.Lines();
     ASSERT_GE(lines.size(), 10u);

@@ -205,13 +205,14 @@ TEST(BreakCheck, CtrlBreakEndsTheProgramAtTheNextConsoleWriteOnlyWhileOn) {
   WaitKeyWord();
   struct Probe : ScreenDevice {
     HeadlessDevice* inner;
-    void Present() override {}
+    void Present(const ScreenSnapshot&) override {}
     std::uint16_t ReadKey() override { return 0; }
     void Tone(std::uint16_t) override {}
     void Wait(std::uint16_t) override {}
     void FlushKeys() override { inner->FlushKeys(); }
-    void Close() override {
-      std::exit(ScreenRowText(1).substr(0, 2) == "^C" && inner->KeysLeft() == 0 ? 7 : 8);
+    void Close(const ScreenSnapshot& frame) override {
+      std::exit(frame.At(1, 1).Ch == '^' && frame.At(1, 2).Ch == 'C' && inner->KeysLeft() == 0 ? 7
+                                                                                               : 8);
     }
   };
   EXPECT_EXIT(

@@ -102,7 +102,7 @@ TEST_F(Pty, RawModeKeyReportsKeysAndAFullRestoreOnClose) {
   EXPECT_EQ(device->ReadKey(), 0x0082);
 
   ScreenWrite("\xC9\xCD hello", 2, 5, 0x1F);
-  device->Present();
+  device->Present(ScreenTakeSnapshot());
   const std::string frame = Drain();
   EXPECT_NE(frame.find("\x1b[2;5H\x1b[0;97;44m\u2554\u2550 hello"), std::string::npos);
   EXPECT_EQ(frame.find("\x1b[?1049h"), std::string::npos);
@@ -113,13 +113,13 @@ TEST_F(Pty, RawModeKeyReportsKeysAndAFullRestoreOnClose) {
   device->Tone(440);
   EXPECT_EQ(Drain(), "\a\a") << "one bell per tone";
 
-  device->Close();
+  device->Close(ScreenTakeSnapshot());
   const std::string end = Drain();
   for (const char* s : kReset) EXPECT_NE(end.find(s), std::string::npos) << "gives back " << s + 1;
   EXPECT_NE(end.find("\x1b[2H\r\n"), std::string::npos)
       << "the prompt goes below the last row shown";
   ExpectModesAsBefore();
-  device->Close();
+  device->Close(ScreenTakeSnapshot());
   EXPECT_EQ(Drain(), "") << "closing twice sends nothing";
   delete device;
 }
@@ -161,6 +161,21 @@ class ScriptedPeer {
   std::thread thread_;
 };
 
+// How kitty 0.26 answers the start-up probe of the cursor styles: each style
+// set, then asked for, in the order the device sets them (it reports 1 as 0
+// and 0 as 1).
+std::string KittyProbeAnswers() {
+  const std::string questions = TerminalQuestions(TerminalCaps{});
+  std::string answers;
+  for (std::size_t at = questions.find(" q\x1bP$q"); at != std::string::npos;
+       at = questions.find(" q\x1bP$q", at + 1)) {
+    const int set = questions[at - 1] - '0';
+    const int reported = set == 0 ? 1 : set == 1 ? 0 : set;
+    answers += "\x1bP1$r" + std::to_string(reported) + " q\x1b\\";
+  }
+  return answers;
+}
+
 // The start-up exchange: the kitty flags and the cursor style are asked for,
 // with the device attributes behind them; the keys the user types meanwhile
 // reach the form in order and no answer ever does; the key reports follow
@@ -186,6 +201,16 @@ TEST_F(Pty, TheStartUpQuestionsChooseTheKeyReportsAndTheCursorGivenBack) {
       {"a terminal that answers only the device attributes",
        {{0, "a"}, {0, "\x1b[?1;2cb"}, {0, "c"}},
        false,
+       "\x1b[0 q"},
+      // kitty 0.26 reports a blinking block (1) as 0 and its default (0) as
+      // 1: the style that reads back as it read at start is given back.
+      {"kitty 0.26: a blinking block, reported as 0",
+       {{0, "a\x1b[?0u\x1bP1$r0 q\x1b\\" + KittyProbeAnswers() + "\x1b[?62;c"}, {0, "bc"}},
+       true,
+       "\x1b[1 q"},
+      {"kitty 0.26: its default, reported as 1",
+       {{0, "a\x1b[?0u\x1bP1$r1 q\x1b\\" + KittyProbeAnswers() + "\x1b[?62;c"}, {0, "bc"}},
+       true,
        "\x1b[0 q"},
       {"a terminal that answers late, keys typed meanwhile",
        {{0, "a"}, {kAnswerTimeoutMs + 200, "b\x1bP1$r2 q\x1b\\"}, {0, "\x1b[?1;2c"}, {0, "c"}},
@@ -213,8 +238,8 @@ TEST_F(Pty, TheStartUpQuestionsChooseTheKeyReportsAndTheCursorGivenBack) {
     EXPECT_EQ(setup.find("\x1b[>4;1m") != std::string::npos, !peer.kitty) << "modifyOtherKeys";
     EXPECT_EQ(setup.find("\x1b[?1036h") != std::string::npos, !peer.kitty) << "metaSendsEscape";
     CursorShapeBlock();
-    device->Present();
-    device->Close();
+    device->Present(ScreenTakeSnapshot());
+    device->Close(ScreenTakeSnapshot());
     const std::string end = Drain();
     EXPECT_NE(end.find(peer.cursorBack), std::string::npos) << "the cursor style given back";
     if (std::string(peer.cursorBack) != "\x1b[0 q") {
@@ -237,12 +262,13 @@ TEST_F(Pty, ASignalGivesTheReportedCursorStyleBack) {
     TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
     if (device == nullptr) return 90;
     CursorShapeBlock();
-    device->Present();
+    device->Present(ScreenTakeSnapshot());
     raise(SIGTERM);
     return 91;
   });
   EXPECT_TRUE(r.Exited && r.Status == 128 + SIGTERM) << Describe(r);
-  const std::string out = Drain();
+  std::string out = Drain();
+  out.erase(0, out.find("\x1b[c"));  // after the questions
   EXPECT_NE(out.find("\x1b[1 q"), std::string::npos) << "the block was shown";
   EXPECT_NE(out.find("\x1b[2 q", out.find("\x1b[1 q")), std::string::npos);
   EXPECT_EQ(out.find("\x1b[0 q"), std::string::npos);
@@ -254,12 +280,12 @@ TEST_F(Pty, TheLinuxConsoleIsAskedForNoKeyReportsAndGetsItsOwnCursorShapes) {
   TerminalDevice* device = TerminalDevice::Open(slave_, slave_, false);
   ASSERT_NE(device, nullptr);
   CursorShapeBlock();
-  device->Present();
+  device->Present(ScreenTakeSnapshot());
   const std::string shown = Drain();
   EXPECT_EQ(shown.find("\x1b[>"), std::string::npos);
   EXPECT_EQ(shown.find("\x1b[?2004h"), std::string::npos);
   EXPECT_NE(shown.find("\x1b[?6c"), std::string::npos);
-  device->Close();
+  device->Close(ScreenTakeSnapshot());
   const std::string end = Drain();
   EXPECT_EQ(end.find("\x1b[<u"), std::string::npos);
   EXPECT_NE(end.find("\x1b[?0c"), std::string::npos);
@@ -275,11 +301,11 @@ TEST_F(Pty, KeysWaitWhileTheNoticeCoversTheScreenExceptAWayOut) {
   TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
   ASSERT_NE(device, nullptr);
   ScreenWrite("content", 20, 1, 0x07);
-  device->Present();
+  device->Present(ScreenTakeSnapshot());
   EXPECT_NE(Drain().find("this one has 40"), std::string::npos);
   Type("abc\x1b[27u");
   EXPECT_EQ(device->ReadKey(), 0x011B) << "typed keys are not given to a form the user cannot see";
-  device->Close();
+  device->Close(ScreenTakeSnapshot());
   ExpectModesAsBefore();
   delete device;
 }
@@ -297,7 +323,7 @@ TEST_F(Pty, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
           TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
           if (device == nullptr) return 90;
           ScreenWrite("shown", 4, 1, 0x07);
-          device->Present();
+          device->Present(ScreenTakeSnapshot());
         }
         raise(signo);
         return 91;
@@ -338,7 +364,7 @@ TEST_F(Pty, AtExitRowsBelowAShortTerminalFollowItWithoutTheNotice) {
     if (device == nullptr) return 90;
     ScreenSetDevice(device);
     ScreenWrite("form", 3, 1, 0x07);
-    device->Present();
+    device->Present(ScreenTakeSnapshot());
     ScreenWrite("edited", 5, 1, 0x07);
     ScreenWrite("Nothing written to veldox.exe", 25, 10, 0x87);
     ScreenExit(0);
@@ -367,7 +393,7 @@ TEST_F(Pty, AStopFromOutsideStopsWithTheTerminalGivenBackAndContinues) {
     termios modes{};
     tcgetattr(slave_, &modes);
     const bool rawAgain = (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0;
-    device->Close();
+    device->Close(ScreenTakeSnapshot());
     _exit(rawAgain ? 42 : 91);
   }
   const auto waitFor = [&](int options) {
@@ -462,7 +488,7 @@ TEST_F(Pty, MouseReportsAreAskedForWhereTheTerminalHasThemAndGivenBack) {
     EXPECT_EQ(device->ReadKey(), 0x1071) << "q, and nothing typed before it";
     if (peer) peer->Asked();  // the script has played
     EXPECT_FALSE(device->ClickCell(column, row));
-    device->Close();
+    device->Close(ScreenTakeSnapshot());
     const std::string end = Drain();
     EXPECT_EQ(end.find("\x1b[?1006l\x1b[?1000l") != std::string::npos, c.on) << "given back";
     ExpectModesAsBefore();
@@ -486,12 +512,12 @@ TEST_F(Pty, AFrameReachesANonBlockingTerminalWhole) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the buffer fill first
     out = Drain();
   });
-  device->Present();
+  device->Present(ScreenTakeSnapshot());
   reader.join();
   EXPECT_GT(out.size(), 24000u) << "more than a pseudo-terminal buffers";
   EXPECT_NE(out.find("the-end"), std::string::npos);
   fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) & ~O_NONBLOCK);
-  device->Close();
+  device->Close(ScreenTakeSnapshot());
   delete device;
 }
 
@@ -504,7 +530,7 @@ TEST_F(Pty, ASignalIgnoredFromTheStartStaysIgnored) {
     if (device == nullptr) return 90;
     raise(SIGINT);
     raise(SIGHUP);
-    device->Close();
+    device->Close(ScreenTakeSnapshot());
     return signal(SIGINT, SIG_DFL) == SIG_IGN ? 42 : 91;
   });
   EXPECT_TRUE(r.Exited) << Describe(r);
