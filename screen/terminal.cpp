@@ -161,13 +161,6 @@ void TerminalDevice::RepaintIfAsked() {
   if (TerminalSignalsPending()) Present(frame_);
 }
 
-// To the whole process group, as the terminal's own characters would: a
-// script that runs the program stops, or is interrupted, with it. The
-// handlers above give the terminal back (and take it again after SIGCONT).
-void TerminalDevice::SignalJob(int signo) {
-  if (!closed_) kill(0, signo);
-}
-
 bool TerminalDevice::Pump(int timeoutMs) {
   const int wake = TerminalSignalsWakeFd();
   pollfd fds[2] = {{in_, POLLIN, 0}, {wake, POLLIN, 0}};
