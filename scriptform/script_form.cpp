@@ -432,12 +432,35 @@ std::uint8_t RunScriptForm(ScriptForm& sf) {
   }
 }
 
+namespace {
+
+// The fields' values in the description's order, as they are written: a
+// numeric field's without the blanks its alignment adds around the number
+// (a text field's as the form stores it).
+std::vector<std::string_view> WrittenValues(const ScriptForm& sf) {
+  std::vector<std::string_view> values;
+  const FormField* field = sf.Form.FirstField;
+  for (std::size_t i = 0; i < sf.Values.size(); ++i, field = field->Next) {
+    std::string_view v = sf.Values[i].View();
+    if ((field->Options & OptNumeric) != 0) {
+      const std::size_t first = v.find_first_not_of(' ');
+      v = first == std::string_view::npos ? std::string_view()
+                                          : v.substr(first, v.find_last_not_of(' ') + 1 - first);
+    }
+    values.push_back(v);
+  }
+  return values;
+}
+
+}  // namespace
+
 std::string ValuesAsJson(const ScriptForm& sf) {
+  const std::vector<std::string_view> values = WrittenValues(sf);
   std::string out = "{";
-  for (std::size_t i = 0; i < sf.Description.Fields.size(); ++i) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += ", ";
     out += nlohmann::json(sf.Description.Fields[i].Name).dump() + ": " +
-           nlohmann::json(Utf8(sf.Values[i].View())).dump();
+           nlohmann::json(Utf8(values[i])).dump();
   }
   return out + "}\n";
 }
@@ -445,10 +468,11 @@ std::string ValuesAsJson(const ScriptForm& sf) {
 std::string ValuesAsShell(const ScriptForm& sf, CliEncoding encoding, std::size_t* lost) {
   std::string out;
   std::size_t unshown = 0;
-  for (std::size_t i = 0; i < sf.Description.Fields.size(); ++i) {
+  const std::vector<std::string_view> values = WrittenValues(sf);
+  for (std::size_t i = 0; i < values.size(); ++i) {
     std::size_t n = 0;
-    out += sf.Description.Fields[i].Name + "=" +
-           ShellQuoted(Cp437ToText(sf.Values[i].View(), encoding, &n)) + "\n";
+    out += sf.Description.Fields[i].Name + "=" + ShellQuoted(Cp437ToText(values[i], encoding, &n)) +
+           "\n";
     unshown += n;
   }
   if (lost != nullptr) *lost = unshown;

@@ -135,7 +135,7 @@ TEST(ScriptForm, FillsTheFormAndWritesTheValuesAsJson) {
   ASSERT_TRUE(f.Ended());
   EXPECT_EQ(f.Status(), 0);
   EXPECT_EQ(f.Out(),
-            R"({"phone": "(555) 123-4567", "code": "AB1Z", "amount": "    $7.25", "user": "bob", )"
+            R"({"phone": "(555) 123-4567", "code": "AB1Z", "amount": "$7.25", "user": "bob", )"
             R"("password": "s3cret", "branch": "Head office"})"
             "\n");
 }
@@ -246,6 +246,24 @@ TEST(ScriptForm, EscapeWritesNothingAndEndsWithStatus1) {
   ASSERT_TRUE(f.Ended());
   EXPECT_EQ(f.Status(), 1);
   EXPECT_EQ(f.Out(), "");
+}
+
+// A numeric field's value is the number without the blanks its alignment
+// puts before it (or after); a text field's keeps its blanks.
+TEST(ScriptForm, NumericValuesComeWithoutTheirAlignmentBlanks) {
+  FormInTmux f(R"({"fields": [
+    {"name": "price", "row": 2, "column": 5, "picture": "9999.99", "value": "56"},
+    {"name": "count", "row": 3, "column": 5, "width": 6, "options": ["numeric"]},
+    {"name": "text", "row": 4, "column": 5, "width": 8, "value": "  a  ", "options": []}]})",
+               {"--shell"});
+  ASSERT_TRUE(f.Shows("56.00"));
+  EXPECT_EQ(Trimmed(f.tmux->Line(2)), "      56.00");
+  f.Keys({"Enter"});
+  f.Text("12");
+  f.Keys({"C-j"});
+  ASSERT_TRUE(f.Ended());
+  EXPECT_EQ(f.Status(), 0);
+  EXPECT_EQ(f.Out(), "price='56.00'\ncount='12'\ntext='  a     '\n");
 }
 
 // Values that would run commands or end the quoting if eval met them bare.
