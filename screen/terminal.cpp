@@ -61,7 +61,11 @@ TerminalDevice* TerminalDevice::Open(int in, int out, bool utf8) {
   if (tcgetattr(in, &modes) != 0) return nullptr;
   const char* term = std::getenv("TERM");
   bool ctrlH = false;
-  const TerminalCaps caps = TerminalCapsFor(term, utf8, out, &ctrlH);
+  TerminalCaps caps = TerminalCapsFor(term, utf8, out, &ctrlH);
+  // NO_COLOR set and not empty: attributes only (reverse video, bold, blink),
+  // as on a terminal without colours.
+  if (const char* noColour = std::getenv("NO_COLOR"); noColour != nullptr && *noColour != 0)
+    caps.Colours = 0;
   const bool console = TerminalIsLinuxConsole(term);
   const bool mouse = !console && MouseReportsWanted(caps, std::getenv("VELDOX_MOUSE"));
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -264,6 +265,39 @@ TEST(ScriptForm, NumericValuesComeWithoutTheirAlignmentBlanks) {
   ASSERT_TRUE(f.Ended());
   EXPECT_EQ(f.Status(), 0);
   EXPECT_EQ(f.Out(), "price='56.00'\ncount='12'\ntext='  a     '\n");
+}
+
+// Whether the pane, as tmux shows it with its escape sequences, has a
+// foreground or background colour anywhere.
+bool ShowsColour(TmuxSession& tmux) {
+  const std::string pane = tmux.Tmux({"capture-pane", "-p", "-e"});
+  static const std::regex colour("\x1b\\[([0-9]+;)*(3[0-8]|4[0-8]|9[0-7]|10[0-7])[;m]");
+  return std::regex_search(pane, colour);
+}
+
+// NO_COLOR set and not empty: a line in yellow on blue is drawn bold and in
+// reverse video (it has a background), the fields in reverse video, and no
+// colour is sent; empty, it counts as unset.
+TEST(ScriptForm, NoColorDrawsWithAttributesOnly) {
+  TempDir dir;
+  WriteText(dir.File("f.json"), R"({"lines": [{"row": 1, "column": 1, "text": "Note", "attr": 30}],
+    "fields": [{"name": "v", "row": 3, "column": 5, "width": 10, "value": "abc"}]})");
+  for (const std::string noColor : {"", "1"}) {
+    SCOPED_TRACE("NO_COLOR=" + noColor);
+    TmuxOptions o;
+    o.Env = {"NO_COLOR=" + noColor};
+    TmuxSession tmux(ProgramCommand("veldox-form", {dir.File("f.json")}), o);
+    ASSERT_TRUE(tmux.WaitForText("abc", InstallerTimeout(kWait)));
+    tmux.WaitStable();
+    EXPECT_EQ(ShowsColour(tmux), noColor.empty());
+    if (!noColor.empty()) {
+      const std::string pane = tmux.Tmux({"capture-pane", "-p", "-e"});
+      EXPECT_NE(pane.find("\x1b[1;7mNote"), std::string::npos) << pane;
+      EXPECT_NE(pane.find("\x1b[7mabc"), std::string::npos) << pane;
+    }
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitExit(InstallerTimeout(kWait)));
+  }
 }
 
 // Values that would run commands or end the quoting if eval met them bare.
