@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 SAMPLE     := $(BUILD)/sample/veldox.exe
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build build-all test run install sanitize fuzz fuzz-smoke memcheck bench tidy build-o3 format clean
+.PHONY: all deps build build-all test run install uninstall sanitize fuzz fuzz-smoke memcheck bench tidy build-o3 format clean
 
 all: build
 
@@ -37,21 +37,29 @@ build-all: deps $(BUILD)/build.ninja
 test: build-all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# make run [TARGET=path]: without TARGET a fresh sample target is made first.
-# The name is passed as one word whatever it holds.
+# make run [TARGET=path]: without TARGET the sample target, made the first
+# time and kept after that, so that the next run shows the edits of the
+# last (remove it to start afresh). The name is passed as one word whatever
+# it holds.
 run: build
 ifeq ($(TARGET),)
 	@mkdir -p $(dir $(SAMPLE))
-	$(BUILD)/make-target $(SAMPLE)
+	@test -e $(SAMPLE) || $(BUILD)/make-target $(SAMPLE)
 	$(BUILD)/veldox-install $(SAMPLE)
 else
 	$(BUILD)/veldox-install '$(subst ','\'',$(TARGET))'
 endif
 
-# make install [PREFIX=DIR]: the programs to DIR/bin, their pages to
-# DIR/share/man/man1.
+# make install [PREFIX=DIR]: the programs, stripped, to DIR/bin, their pages
+# to DIR/share/man/man1 (and whatever else the install rules name).
 install: build
-	cmake --install $(BUILD) --prefix '$(subst ','\'',$(PREFIX))'
+	cmake --install $(BUILD) --strip --prefix '$(subst ','\'',$(PREFIX))'
+
+# make uninstall [PREFIX=DIR]: removes the files make install puts under DIR,
+# learnt by installing into a scratch folder first; folders stay, as they may
+# hold other things.
+uninstall: build
+	@tools/uninstall.sh $(BUILD) '$(subst ','\'',$(PREFIX))'
 
 sanitize:
 	@tools/install-deps.sh build test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,48 @@ TEST(MakeInstall, PutsTheProgramsAndThePagesUnderThePrefix) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(version.rfind(page.Program + " ", 0), 0u) << version;
   }
+}
+
+
+// Every regular file below root, as paths relative to it, sorted.
+std::vector<std::string> FilesBelow(const std::string& root) {
+  int status = -1;
+  std::istringstream found(RunCapture(
+      "cd " + ShellQuote(root) + " && find . \\( -type f -o -type l \\) | sort", &status));
+  std::vector<std::string> files;
+  for (std::string line; std::getline(found, line);) files.push_back(line);
+  return files;
+}
+
+// make install puts stripped programs there; make uninstall takes away what
+// make install put there and nothing else, also after an install elsewhere.
+TEST(MakeUninstall, RemovesExactlyWhatMakeInstallPutThere) {
+  TempDir dir;
+  const std::string prefix = dir.File("a prefix");
+  const std::string make = "make -s -C " + ShellQuote(kSource) +
+                           " JOBS=2 BUILD=" + ShellQuote(VELDOX_BINARY_DIR) + " ";
+  int status = -1;
+  std::string out = RunCapture(make + "install PREFIX=" + ShellQuote(prefix) + " 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::vector<std::string> installed = FilesBelow(prefix);
+  for (const Page& page : kPages) {
+    const std::string sections =
+        RunCapture("readelf -S " + ShellQuote(prefix + "/bin/" + page.Program), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(sections.find(".debug_"), std::string::npos) << page.Program << " is not stripped";
+    EXPECT_EQ(sections.find(".symtab"), std::string::npos) << page.Program << " is not stripped";
+  }
+  // A file of the user's beside them, and the last install made elsewhere.
+  WriteBytes(prefix + "/bin/mine", {'x'});
+  out = RunCapture(make + "install PREFIX=" + ShellQuote(dir.File("elsewhere")) + " 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+
+  out = RunCapture(make + "uninstall PREFIX=" + ShellQuote(prefix) + " 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(FilesBelow(prefix), std::vector<std::string>{"./bin/mine"});
+  EXPECT_EQ(FilesBelow(dir.File("elsewhere")), installed) << "another prefix is left alone";
+  EXPECT_NE(out.find(std::to_string(installed.size()) + " files removed"), std::string::npos)
+      << out;
 }
 
 }  // namespace

@@ -91,6 +91,19 @@ TEST(Make, BuildAndRunNeedNoTestToolsRunTakesAnyNameAndTestNamesWhatItNeeds) {
   }
   const Made sample = Make(path, "run " + common);
   EXPECT_NE(sample.Output.find("] Error 3"), std::string::npos) << sample.Output;
+  // The sample is made once and kept: a second make run shows the edits of
+  // the first.
+  int status = -1;
+  RunCapture(ShellQuote(build + "/veldox-settings") + " set zip=EDITED -- " +
+                 ShellQuote(build + "/sample/veldox.exe"),
+             &status);
+  ASSERT_EQ(status, 0);
+  const Made again = Make(path, "run " + common);
+  EXPECT_NE(again.Output.find("] Error 3"), std::string::npos) << again.Output;
+  const std::string shown = RunCapture(ShellQuote(build + "/veldox-settings") + " show " +
+                                           ShellQuote(build + "/sample/veldox.exe"),
+                                       &status);
+  EXPECT_NE(shown.find("ZipCommand=EDITED\n"), std::string::npos) << shown;
 
   const Made test = Make(path, "test " + common);
   EXPECT_NE(test.Status, 0);
