@@ -38,7 +38,10 @@ attributes:
 options:
   path:
     description:
-      - The VELDOX executable to set, or a list of them. Give absolute paths.
+      - The VELDOX executable to set, or a list of them.
+      - Each must be an absolute path (C(~) counts, as it is expanded); a relative path
+        fails the task on the host before anything is written, since the folder the
+        module runs in on a host is no folder a playbook names.
     type: list
     elements: path
     required: true
@@ -239,6 +242,13 @@ def main():
     paths = module.params["path"]
     if not paths:
         module.fail_json(msg="path: no target given", targets=[])
+    relative = [p for p in paths if not os.path.isabs(p)]
+    if relative:
+        module.fail_json(
+            msg="path: %s: not an absolute path; give each target from the root (/)"
+            % ", ".join(relative),
+            targets=[],
+        )
     words = setting_words(module, module.params["settings"])
     exe = find_program(module)
 

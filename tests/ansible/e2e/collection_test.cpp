@@ -372,6 +372,7 @@ TEST_F(AnsibleCollection, RefusedOptionsFailEveryHostWithNothingWritten) {
     json Settings;
     std::string Says;  // a piece of the task's message
     std::string Executable{};
+    json Path{};  // the targets, when not the host's own
   };
   // Each case also sets a good value first, which must not be written either.
   const std::vector<Case> cases = {
@@ -389,11 +390,18 @@ TEST_F(AnsibleCollection, RefusedOptionsFailEveryHostWithNothingWritten) {
       {{{"list", "ok"}},
        "executable /nowhere/veldox-settings: no such file",
        "/nowhere/veldox-settings"},
+      // A relative path names no folder a playbook knows; the absolute one
+      // beside it is not written either.
+      {{{"list", "ok"}},
+       "path: veldox.exe: not an absolute path",
+       "",
+       json::array({a, "veldox.exe"})},
   };
   json items = json::array();
   for (const Case& c : cases) {
     items.push_back({{"settings", c.Settings}});
     if (!c.Executable.empty()) items.back()["executable"] = c.Executable;
+    if (!c.Path.is_null()) items.back()["path"] = c.Path;
   }
 
   const Result run = Playbook("refused.yml", {{"veldox_cases", items}});
@@ -485,6 +493,19 @@ TEST_F(AnsibleCollection, ArchiveAndTreeInstallHoldTheCollectionOnly) {
   const Result installed = Run(
       "cd tree-install/ansible_collections/veldox/settings && find . -type f | cut -c3- | sort");
   EXPECT_EQ(installed.Out, files) << installed;
+}
+
+// What galaxy.yml suggests works with ansible-core 2.14 (no trailing slash),
+// and the archive the README builds at the top of the tree is no file git
+// would pick up.
+TEST_F(AnsibleCollection, TheSuggestedCommandsLeaveTheTreeClean) {
+  const std::string galaxy = ReadText(VELDOX_SOURCE_DIR "/ansible/galaxy.yml");
+  EXPECT_EQ(galaxy.find("ansible/`"), std::string::npos) << galaxy;
+  EXPECT_NE(galaxy.find("collection install ./ansible`"), std::string::npos) << galaxy;
+  const std::string git = "git -C " + ShellQuote(VELDOX_SOURCE_DIR);
+  if (Run(git + " rev-parse --git-dir").Status != 0) GTEST_SKIP() << "the source is no git tree";
+  const Result ignored = Run(git + " check-ignore -q dist/veldox-settings-1.0.0.tar.gz");
+  EXPECT_EQ(ignored.Status, 0) << "dist/ is not ignored by git";
 }
 
 }  // namespace

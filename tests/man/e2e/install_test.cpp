@@ -90,7 +90,6 @@ TEST(MakeInstall, PutsTheProgramsAndThePagesUnderThePrefix) {
   }
 }
 
-
 // Every regular file below root, as paths relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::string& root) {
   int status = -1;
@@ -106,8 +105,8 @@ std::vector<std::string> FilesBelow(const std::string& root) {
 TEST(MakeUninstall, RemovesExactlyWhatMakeInstallPutThere) {
   TempDir dir;
   const std::string prefix = dir.File("a prefix");
-  const std::string make = "make -s -C " + ShellQuote(kSource) +
-                           " JOBS=2 BUILD=" + ShellQuote(VELDOX_BINARY_DIR) + " ";
+  const std::string make =
+      "make -s -C " + ShellQuote(kSource) + " JOBS=2 BUILD=" + ShellQuote(VELDOX_BINARY_DIR) + " ";
   int status = -1;
   std::string out = RunCapture(make + "install PREFIX=" + ShellQuote(prefix) + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;

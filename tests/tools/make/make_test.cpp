@@ -100,9 +100,9 @@ TEST(Make, BuildAndRunNeedNoTestToolsRunTakesAnyNameAndTestNamesWhatItNeeds) {
   ASSERT_EQ(status, 0);
   const Made again = Make(path, "run " + common);
   EXPECT_NE(again.Output.find("] Error 3"), std::string::npos) << again.Output;
-  const std::string shown = RunCapture(ShellQuote(build + "/veldox-settings") + " show " +
-                                           ShellQuote(build + "/sample/veldox.exe"),
-                                       &status);
+  const std::string shown = RunCapture(
+      ShellQuote(build + "/veldox-settings") + " show " + ShellQuote(build + "/sample/veldox.exe"),
+      &status);
   EXPECT_NE(shown.find("ZipCommand=EDITED\n"), std::string::npos) << shown;
 
   const Made test = Make(path, "test " + common);
