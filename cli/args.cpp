@@ -44,3 +44,30 @@ std::optional<int> CliParse(CLI::App& app, const std::vector<std::string>& words
   }
   return std::nullopt;
 }
+
+std::string CliSubcommandUsage(std::string_view program,
+                               const std::vector<CliSubcommand*>& commands, std::string_view text) {
+  std::string usage;
+  const std::string indent(std::string_view("usage: ").size(), ' ');
+  for (const CliSubcommand* command : commands)
+    usage.append(usage.empty() ? "usage: " : indent)
+        .append(program)
+        .append(" ")
+        .append(command->Usage)
+        .append("\n");
+  usage.append(indent).append(program).append(" --help | --version\n");
+  return usage.append(text);
+}
+
+int CliRunSubcommand(CLI::App& app, const std::vector<CliSubcommand*>& commands,
+                     const CliWords& words, std::string_view usage) {
+  app.require_subcommand(1);
+  for (CliSubcommand* command : commands) {
+    command->App = app.add_subcommand(std::string(command->Name), std::string(command->Summary));
+    command->Define(*command->App);
+  }
+  if (auto done = CliParse(app, words.Before, usage)) return *done;
+  for (CliSubcommand* command : commands)
+    if (command->App->parsed()) return command->Run(words);
+  return ExitUsage;  // CLI11 requires one, so not reached
+}

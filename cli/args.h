@@ -28,6 +28,42 @@ std::optional<std::pair<std::string, std::string>> CliSplitAssignment(std::strin
 // The --version flag every program has: prints CliVersionLine().
 void CliAddVersionFlag(CLI::App& app);
 
+// One subcommand of a program, kept together: its usage line, its options
+// (Define adds them to the program's parser, each once), and what it does
+// (Run, after the command line was understood). A program is a table of
+// these; CliRunSubcommand parses and runs the one given.
+class CliSubcommand {
+ public:
+  CliSubcommand(std::string_view name, std::string_view summary, std::string_view usage)
+      : Name(name), Summary(summary), Usage(usage) {}
+  virtual ~CliSubcommand() = default;
+  CliSubcommand(const CliSubcommand&) = delete;
+  CliSubcommand& operator=(const CliSubcommand&) = delete;
+
+  // Adds the subcommand and its options to app; the parser is kept in App.
+  virtual void Define(CLI::App& command) = 0;
+  // Runs it. words: what the command line held after "--" (the targets of
+  // the programs that take them there). Returns the exit status.
+  virtual int Run(const CliWords& words) = 0;
+
+  const std::string_view Name;
+  const std::string_view Summary;
+  const std::string_view Usage;  // after the program's name: "show   [--json] TARGET..."
+  CLI::App* App = nullptr;
+};
+
+// The usage of a program of subcommands: "usage: PROGRAM USAGE" for the
+// first, "       PROGRAM USAGE" for the others, the help and version line,
+// then text.
+std::string CliSubcommandUsage(std::string_view program,
+                               const std::vector<CliSubcommand*>& commands, std::string_view text);
+
+// Defines every command on app (which requires one), parses words.Before,
+// and runs the command given with words. Help, version and usage errors as
+// CliParse gives them.
+int CliRunSubcommand(CLI::App& app, const std::vector<CliSubcommand*>& commands,
+                     const CliWords& words, std::string_view usage);
+
 // Parses words (without the program name) with app. Returns nullopt when
 // the command line was understood; otherwise the exit status, after printing
 // usage for -h/--help on any command (0), the version for a version flag

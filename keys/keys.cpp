@@ -21,12 +21,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: veldox-keys show   [--json] [BINARY]\n"
-    "       veldox-keys bind   [--output NEW] BINARY KEYS COMMAND\n"
-    "       veldox-keys unbind [--output NEW] BINARY KEYS\n"
-    "       veldox-keys reset  [--output NEW] BINARY\n"
-    "       veldox-keys --help | --version\n"
+// What --help says after the subcommands' usage lines; the command names follow.
+constexpr const char* kAbout =
     "\n"
     "Shows and changes the key bindings of veldox-install's form inside its\n"
     "executable (BINARY; for show, by default the veldox-install beside this\n"
@@ -102,18 +98,22 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-int Apply(const std::string& path, const std::string& output, const Change& change) {
-  if (!output.empty() && SameFile(path, output)) {
-    CliUsageError("--output " + output + " is " + path +
-                  " itself; leave --output out to change it in place, or, while it runs, "
-                  "write a copy and move that over it");
-    return ExitUsage;
-  }
-  TableFile file;
+// --output names the binary itself: refused, since the copy would replace
+// the file it is made from. Returns the status when refused.
+std::optional<int> RefuseOutputOverItself(const std::string& path, const std::string& output) {
+  if (output.empty() || !SameFile(path, output)) return std::nullopt;
+  CliUsageError("--output " + output + " is " + path +
+                " itself; leave --output out to change it in place, or, while it runs, "
+                "write a copy and move that over it");
+  return ExitUsage;
+}
+
+// Opens the binary (for writing when it is changed in place) and checks its
+// table. Returns the status when that fails, after saying why.
+std::optional<int> OpenBinary(const std::string& path, bool inPlace, TableFile& file) {
   std::string cause;
-  const DosAccess access = output.empty() ? DosAccess::ReadWrite : DosAccess::ReadOnly;
-  if (!OpenTableFile(path, access, file, cause)) {
-    if (DosLastErrno == ETXTBSY && output.empty())
+  if (!OpenTableFile(path, inPlace ? DosAccess::ReadWrite : DosAccess::ReadOnly, file, cause)) {
+    if (DosLastErrno == ETXTBSY && inPlace)
       cause =
           "a running program cannot be opened for writing; use --output NEW to write a "
           "patched copy";
@@ -126,29 +126,40 @@ int Apply(const std::string& path, const std::string& output, const Change& chan
     CliReport(path, cause + "; nothing written");
     return ExitTargetFailed;
   }
+  return std::nullopt;
+}
 
-  KeyTable table = file.Table;
-  std::string done;
-  const std::string keys =
-      KeyBytesName(change.Keys.Bytes, change.Keys.ByteCount, CliLocaleEncoding());
+// The change made to table; done says what was done. Returns the status when
+// the table refuses it (nothing written), after saying why.
+std::optional<int> ChangeTable(const std::string& path, const Change& change, KeyTable& table,
+                               std::string& done) {
   if (change.What == Change::Reset) {
     table = DefaultKeyTable();
     done = "key table reset";
-  } else {
-    bool changed = false;
-    if (!BindKeys(table, change.Keys, change.Command, changed, cause)) {
-      CloseTableFile(file);
-      CliReport(path, cause + "; nothing written");
-      return ExitUsage;
-    }
-    done = change.Command == 0 ? (changed ? "unbound " + keys : keys + " was not bound")
-                               : "bound " + keys + " to " + CommandName(change.Command);
-    if (change.Command != 0 && InstallerUnbindsKeys(table, change.Keys))
-      CliReport("warning", keys +
-                               " is unbound by veldox-install every time it runs, so this "
-                               "binding has no effect on its form");
+    return std::nullopt;
   }
+  const std::string keys =
+      KeyBytesName(change.Keys.Bytes, change.Keys.ByteCount, CliLocaleEncoding());
+  bool changed = false;
+  std::string cause;
+  if (!BindKeys(table, change.Keys, change.Command, changed, cause)) {
+    CliReport(path, cause + "; nothing written");
+    return ExitUsage;
+  }
+  done = change.Command == 0 ? (changed ? "unbound " + keys : keys + " was not bound")
+                             : "bound " + keys + " to " + CommandName(change.Command);
+  if (change.Command != 0 && InstallerUnbindsKeys(table, change.Keys))
+    CliReport("warning", keys +
+                             " is unbound by veldox-install every time it runs, so this "
+                             "binding has no effect on its form");
+  return std::nullopt;
+}
 
+// The changed table into a copy at output, or in place.
+int WriteTable(TableFile& file, const KeyTable& table, const std::string& output,
+               const std::string& done) {
+  const std::string& path = file.Session.Name;
+  std::string cause;
   if (!output.empty()) {
     const bool ok = WritePatchedCopy(file, table, output, cause);
     CloseTableFile(file);
@@ -172,61 +183,148 @@ int Apply(const std::string& path, const std::string& output, const Change& chan
   return ExitDone;
 }
 
-}  // namespace
-
-int RunKeys(const std::vector<std::string>& args) {
-  CliProgramName = "veldox-keys";
-  CLI::App app{"veldox-keys", "veldox-keys"};
-  app.set_help_flag("-h,--help");
-  CliAddVersionFlag(app);
-  app.require_subcommand(1);
-
-  std::string binary, keys, command, output;
-  bool json = false;
-  CLI::App* show = app.add_subcommand("show", "list the bindings");
-  show->add_flag("--json", json);
-  show->add_option("BINARY", binary);
-  CLI::App* bind = app.add_subcommand("bind", "bind KEYS to COMMAND");
-  CLI::App* unbind = app.add_subcommand("unbind", "unbind KEYS");
-  CLI::App* reset = app.add_subcommand("reset", "put back the default bindings");
-  for (CLI::App* sub : {bind, unbind, reset}) {
-    sub->add_option("--output", output);
-    sub->add_option("BINARY", binary)->required();
+int Apply(const std::string& path, const std::string& output, const Change& change) {
+  if (auto refused = RefuseOutputOverItself(path, output)) return *refused;
+  TableFile file;
+  if (auto failed = OpenBinary(path, output.empty(), file)) return *failed;
+  KeyTable table = file.Table;
+  std::string done;
+  if (auto refused = ChangeTable(path, change, table, done)) {
+    CloseTableFile(file);
+    return *refused;
   }
-  bind->add_option("KEYS", keys)->required();
-  bind->add_option("COMMAND", command)->required();
-  unbind->add_option("KEYS", keys)->required();
+  return WriteTable(file, table, output, done);
+}
 
-  std::string usage = kUsage;
+// ---- the subcommands, each with its options ----
+
+int UsageError(const std::string& what) {
+  CliUsageError(what);
+  return ExitUsage;
+}
+
+class ShowCommand : public CliSubcommand {
+ public:
+  ShowCommand() : CliSubcommand("show", "list the bindings", "show   [--json] [BINARY]") {}
+  void Define(CLI::App& command) override {
+    command.add_flag("--json", json_);
+    command.add_option("BINARY", binary_);
+  }
+  int Run(const CliWords&) override {
+    return Show(binary_.empty() ? DefaultBinary() : binary_, json_);
+  }
+
+ private:
+  bool json_ = false;
+  std::string binary_;
+};
+
+// bind, unbind and reset: a change to BINARY, in place or into --output NEW.
+class ChangeCommand : public CliSubcommand {
+ public:
+  using CliSubcommand::CliSubcommand;
+  void Define(CLI::App& command) override {
+    command.add_option("--output", output_);
+    command.add_option("BINARY", binary_)->required();
+  }
+  int Run(const CliWords&) override {
+    Change change;
+    if (auto refused = Describe(change)) return *refused;
+    return Apply(binary_, output_, change);
+  }
+
+ protected:
+  // The change asked for; the status when it cannot be made.
+  virtual std::optional<int> Describe(Change& change) = 0;
+
+ private:
+  std::string output_, binary_;
+};
+
+class BindCommand : public ChangeCommand {
+ public:
+  BindCommand()
+      : ChangeCommand("bind", "bind KEYS to COMMAND", "bind   [--output NEW] BINARY KEYS COMMAND") {
+  }
+  void Define(CLI::App& command) override {
+    ChangeCommand::Define(command);
+    command.add_option("KEYS", keys_)->required();
+    command.add_option("COMMAND", command_)->required();
+  }
+
+ protected:
+  std::optional<int> Describe(Change& change) override {
+    std::string why;
+    auto sequence = ParseKeys(keys_, why, CliLocaleEncoding());
+    if (!sequence) return UsageError(why);
+    change.Keys = *sequence;
+    auto code = ParseCommand(command_);
+    if (!code)
+      return UsageError("unknown command " + command_ + "; the commands are listed by --help");
+    change.Command = *code;
+    return std::nullopt;
+  }
+
+ private:
+  std::string keys_, command_;
+};
+
+class UnbindCommand : public ChangeCommand {
+ public:
+  UnbindCommand() : ChangeCommand("unbind", "unbind KEYS", "unbind [--output NEW] BINARY KEYS") {}
+  void Define(CLI::App& command) override {
+    ChangeCommand::Define(command);
+    command.add_option("KEYS", keys_)->required();
+  }
+
+ protected:
+  std::optional<int> Describe(Change& change) override {
+    std::string why;
+    auto sequence = ParseKeys(keys_, why, CliLocaleEncoding());
+    if (!sequence) return UsageError(why);
+    change.Keys = *sequence;
+    return std::nullopt;
+  }
+
+ private:
+  std::string keys_;
+};
+
+class ResetCommand : public ChangeCommand {
+ public:
+  ResetCommand()
+      : ChangeCommand("reset", "put back the default bindings", "reset  [--output NEW] BINARY") {}
+
+ protected:
+  std::optional<int> Describe(Change& change) override {
+    change.What = Change::Reset;
+    return std::nullopt;
+  }
+};
+
+// The usage, with the command names indented by two.
+std::string Usage(const std::vector<CliSubcommand*>& commands) {
+  std::string usage = CliSubcommandUsage("veldox-keys", commands, kAbout);
   const std::string names = CommandNameList();
-  for (std::size_t at = 0; at < names.size();) {  // indented by two
+  for (std::size_t at = 0; at < names.size();) {
     const std::size_t nl = std::min(names.find('\n', at), names.size());
     usage += "  " + names.substr(at, nl - at) + "\n";
     at = nl + 1;
   }
-  if (auto status = CliParse(app, args, usage)) return *status;
+  return usage;
+}
 
-  if (show->parsed()) return Show(binary.empty() ? DefaultBinary() : binary, json);
+}  // namespace
 
-  Change change;
-  if (reset->parsed()) {
-    change.What = Change::Reset;
-  } else {
-    std::string why;
-    auto sequence = ParseKeys(keys, why, CliLocaleEncoding());
-    if (!sequence) {
-      CliUsageError(why);
-      return ExitUsage;
-    }
-    change.Keys = *sequence;
-    if (bind->parsed()) {
-      auto code = ParseCommand(command);
-      if (!code) {
-        CliUsageError("unknown command " + command + "; the commands are listed by --help");
-        return ExitUsage;
-      }
-      change.Command = *code;
-    }
-  }
-  return Apply(binary, output, change);
+int RunKeys(const std::vector<std::string>& args) {
+  CliProgramName = "veldox-keys";
+  ShowCommand show;
+  BindCommand bind;
+  UnbindCommand unbind;
+  ResetCommand reset;
+  const std::vector<CliSubcommand*> commands = {&show, &bind, &unbind, &reset};
+  CLI::App app{"veldox-keys", "veldox-keys"};
+  app.set_help_flag("-h,--help");
+  CliAddVersionFlag(app);
+  return CliRunSubcommand(app, commands, CliWords{args, {}, false}, Usage(commands));
 }

@@ -20,14 +20,8 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: veldox-settings show   [--json] TARGET...\n"
-    "       veldox-settings set    [--keep-date] [--dry-run [--json]] [--from FILE] "
-    "[NAME=VALUE]... -- TARGET...\n"
-    "       veldox-settings diff   [--json] [--from FILE | --against OTHER] [NAME=VALUE]... "
-    "-- TARGET\n"
-    "       veldox-settings copy   [--keep-date] [--dry-run] FROM TARGET...\n"
-    "       veldox-settings --help | --version\n"
+// What --help says after the subcommands' usage lines.
+constexpr std::string_view kAbout =
     "\n"
     "Reads, sets, compares and copies the eight settings that VELDOX keeps inside\n"
     "its executable, without the form. NAME is ListCommand, ArcCommand, LzhCommand,\n"
@@ -244,81 +238,134 @@ std::optional<int> Wanted(const std::vector<std::string>& assignments, const std
   return std::nullopt;
 }
 
+// ---- the subcommands, each with its options ----
+
+int UsageError(const std::string& what) {
+  CliUsageError(what);
+  return ExitUsage;
+}
+
+class ShowCommand : public CliSubcommand {
+ public:
+  ShowCommand() : CliSubcommand("show", "print the settings", "show   [--json] TARGET...") {}
+  void Define(CLI::App& command) override {
+    command.add_flag("--json", json_);
+    command.add_option("TARGET", targets_);
+  }
+  int Run(const CliWords& words) override {
+    // Targets may follow a "--" as well.
+    targets_.insert(targets_.end(), words.After.begin(), words.After.end());
+    if (targets_.empty()) return UsageError("show: no TARGET given");
+    return Show(targets_, json_);
+  }
+
+ private:
+  bool json_ = false;
+  std::vector<std::string> targets_;
+};
+
+class SetCommand : public CliSubcommand {
+ public:
+  SetCommand()
+      : CliSubcommand("set", "change settings",
+                      "set    [--keep-date] [--dry-run [--json]] [--from FILE] [NAME=VALUE]... -- "
+                      "TARGET...") {}
+  void Define(CLI::App& command) override {
+    command.add_flag("--keep-date", keepDate_);
+    CLI::Option* dryRun = command.add_flag("--dry-run", dryRun_);
+    command.add_flag("--json", json_)->needs(dryRun);
+    command.add_option("--from", from_);
+    command.add_option("NAME=VALUE", assignments_);
+  }
+  int Run(const CliWords& words) override {
+    WantedSettings wanted;
+    if (auto failed = Wanted(assignments_, from_, wanted)) return *failed;
+    if (!words.DoubleDash || words.After.empty())
+      return UsageError("set: no TARGET given after --");
+    if (wanted.Empty()) return UsageError("set: no settings given");
+    std::optional<CliJsonArray> array;
+    if (json_) array.emplace(std::cout);
+    return SetAll(words.After, wanted, SetOptions{keepDate_, dryRun_, array ? &*array : nullptr});
+  }
+
+ private:
+  bool keepDate_ = false, dryRun_ = false, json_ = false;
+  std::string from_;
+  std::vector<std::string> assignments_;
+};
+
+class DiffCommand : public CliSubcommand {
+ public:
+  DiffCommand()
+      : CliSubcommand("diff", "compare settings",
+                      "diff   [--json] [--from FILE | --against OTHER] [NAME=VALUE]... -- TARGET") {
+  }
+  void Define(CLI::App& command) override {
+    command.add_flag("--json", json_);
+    CLI::Option* from = command.add_option("--from", from_);
+    command.add_option("--against", against_)->excludes(from);
+    command.add_option("NAME=VALUE", assignments_);
+  }
+  int Run(const CliWords& words) override {
+    WantedSettings wanted;
+    if (auto failed = Wanted(assignments_, from_, wanted)) return *failed;
+    if (!words.DoubleDash || words.After.empty())
+      return UsageError("diff: no TARGET given after --");
+    if (words.After.size() != 1) return UsageError("diff: compares one TARGET");
+    if (!against_.empty()) {
+      Target other(against_);
+      if (!Load(other, DosAccess::ReadOnly)) return ExitCompareTrouble;
+      other.Session.CloseUntouched();
+      WantedSettings theirs = AllSettingsOf(other.Block);
+      theirs.Overlay(wanted);
+      wanted = theirs;
+    }
+    if (wanted.Empty()) return UsageError("diff: nothing to compare with");
+    return Diff(words.After[0], wanted, json_);
+  }
+
+ private:
+  bool json_ = false;
+  std::string from_, against_;
+  std::vector<std::string> assignments_;
+};
+
+class CopyCommand : public CliSubcommand {
+ public:
+  CopyCommand()
+      : CliSubcommand("copy", "copy the settings of one target to others",
+                      "copy   [--keep-date] [--dry-run] FROM TARGET...") {}
+  void Define(CLI::App& command) override {
+    command.add_flag("--keep-date", keepDate_);
+    command.add_flag("--dry-run", dryRun_);
+    command.add_option("FROM TARGET", names_);
+  }
+  int Run(const CliWords& words) override {
+    names_.insert(names_.end(), words.After.begin(), words.After.end());
+    if (names_.size() < 2) return UsageError("copy: FROM and a TARGET needed");
+    Target source(names_[0]);
+    if (!Load(source, DosAccess::ReadOnly)) return ExitTargetFailed;  // nothing written
+    source.Session.CloseUntouched();
+    const std::vector<std::string> targets(names_.begin() + 1, names_.end());
+    return SetAll(targets, AllSettingsOf(source.Block), SetOptions{keepDate_, dryRun_, nullptr});
+  }
+
+ private:
+  bool keepDate_ = false, dryRun_ = false;
+  std::vector<std::string> names_;
+};
+
 }  // namespace
 
 int RunSettings(const std::vector<std::string>& args) {
   CliProgramName = "veldox-settings";
-  const CliWords words = CliSplitAtDoubleDash(args);
-
+  ShowCommand show;
+  SetCommand set;
+  DiffCommand diff;
+  CopyCommand copy;
+  const std::vector<CliSubcommand*> commands = {&show, &set, &diff, &copy};
   CLI::App app("veldox-settings", "veldox-settings");
   CliAddVersionFlag(app);
-  app.require_subcommand(1);
-
-  bool json = false, keepDate = false, dryRun = false;
-  std::string from, against;
-  std::vector<std::string> positionals;
-
-  CLI::App* show = app.add_subcommand("show", "print the settings");
-  show->add_flag("--json", json);
-  show->add_option("TARGET", positionals);
-
-  CLI::App* set = app.add_subcommand("set", "change settings");
-  set->add_flag("--keep-date", keepDate);
-  CLI::Option* setDry = set->add_flag("--dry-run", dryRun);
-  set->add_flag("--json", json)->needs(setDry);
-  set->add_option("--from", from);
-  set->add_option("NAME=VALUE", positionals);
-
-  CLI::App* diff = app.add_subcommand("diff", "compare settings");
-  diff->add_flag("--json", json);
-  CLI::Option* diffFrom = diff->add_option("--from", from);
-  diff->add_option("--against", against)->excludes(diffFrom);
-  diff->add_option("NAME=VALUE", positionals);
-
-  CLI::App* copy = app.add_subcommand("copy", "copy the settings of one target to others");
-  copy->add_flag("--keep-date", keepDate);
-  copy->add_flag("--dry-run", dryRun);
-  copy->add_option("FROM TARGET", positionals);
-
-  if (auto done = CliParse(app, words.Before, kUsage)) return *done;
-
-  if (show->parsed() || copy->parsed()) {
-    // Targets may follow a "--" as well.
-    positionals.insert(positionals.end(), words.After.begin(), words.After.end());
-    if (show->parsed()) {
-      if (positionals.empty()) return CliUsageError("show: no TARGET given"), ExitUsage;
-      return Show(positionals, json);
-    }
-    if (positionals.size() < 2) return CliUsageError("copy: FROM and a TARGET needed"), ExitUsage;
-    Target source(positionals[0]);
-    if (!Load(source, DosAccess::ReadOnly)) return ExitTargetFailed;  // nothing written
-    source.Session.CloseUntouched();
-    const std::vector<std::string> targets(positionals.begin() + 1, positionals.end());
-    return SetAll(targets, AllSettingsOf(source.Block), SetOptions{keepDate, dryRun, nullptr});
-  }
-
-  const std::string_view command = set->parsed() ? "set" : "diff";
-  WantedSettings wanted;
-  if (auto failed = Wanted(positionals, from, wanted)) return *failed;
-  if (!words.DoubleDash || words.After.empty())
-    return CliUsageError(std::string(command) + ": no TARGET given after --"), ExitUsage;
-
-  if (set->parsed()) {
-    if (wanted.Empty()) return CliUsageError("set: no settings given"), ExitUsage;
-    std::optional<CliJsonArray> array;
-    if (json) array.emplace(std::cout);
-    return SetAll(words.After, wanted, SetOptions{keepDate, dryRun, array ? &*array : nullptr});
-  }
-
-  if (words.After.size() != 1) return CliUsageError("diff: compares one TARGET"), ExitUsage;
-  if (!against.empty()) {
-    Target other(against);
-    if (!Load(other, DosAccess::ReadOnly)) return ExitCompareTrouble;
-    other.Session.CloseUntouched();
-    WantedSettings theirs = AllSettingsOf(other.Block);
-    theirs.Overlay(wanted);
-    wanted = theirs;
-  }
-  if (wanted.Empty()) return CliUsageError("diff: nothing to compare with"), ExitUsage;
-  return Diff(words.After[0], wanted, json);
+  return CliRunSubcommand(app, commands, CliSplitAtDoubleDash(args),
+                          CliSubcommandUsage("veldox-settings", commands, kAbout));
 }

@@ -1,10 +1,12 @@
 // veldox-settings: reads, sets, compares and copies the settings of targets
 // without the form.
 //
+// clang-format off
 //   veldox-settings show   [--json] TARGET...
-//   veldox-settings set    [--keep-date] [--dry-run [--json]] [--from FILE] [NAME=VALUE]... --
-//   TARGET... veldox-settings diff   [--json] [--from FILE | --against OTHER] [NAME=VALUE]... --
-//   TARGET veldox-settings copy   [--keep-date] [--dry-run] FROM TARGET...
+//   veldox-settings set    [--keep-date] [--dry-run [--json]] [--from FILE] [NAME=VALUE]... -- TARGET...
+//   veldox-settings diff   [--json] [--from FILE | --against OTHER] [NAME=VALUE]... -- TARGET
+//   veldox-settings copy   [--keep-date] [--dry-run] FROM TARGET...
+// clang-format on
 //
 // Output goes to std::cout, messages to std::cerr, so that tests can run it
 // in process with the file layer's seams.
