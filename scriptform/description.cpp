@@ -100,9 +100,15 @@ class MemberReader {
   std::vector<Problem>& problems_;
 };
 
-void ReadLine(const json& item, std::size_t index, FormDescription& description,
+// Where a place of a page is: "page 2, line 1", or "line 1" in a
+// description of one page.
+std::string OnPage(const FormDescription& description, std::size_t page, std::string where) {
+  return description.Paged ? "page " + std::to_string(page + 1) + ", " + where : where;
+}
+
+void ReadLine(const json& item, std::size_t index, std::size_t page, FormDescription& description,
               std::vector<Problem>& problems) {
-  const std::string where = "line " + std::to_string(index + 1);
+  const std::string where = OnPage(description, page, "line " + std::to_string(index + 1));
   if (!item.is_object()) {
     problems.push_back({where, "must be an object"});
     return;
@@ -116,7 +122,7 @@ void ReadLine(const json& item, std::size_t index, FormDescription& description,
   r.Text("text", line.Text);
   int attr = line.Attr;
   if (r.Integer("attr", 0, 255, attr)) line.Attr = static_cast<std::uint8_t>(attr);
-  description.Lines.push_back(line);
+  description.Pages[page].Lines.push_back(line);
 }
 
 void ReadOptions(const json& list, FieldDescription& field, MemberReader& r) {
@@ -140,22 +146,68 @@ void ReadOptions(const json& list, FieldDescription& field, MemberReader& r) {
   field.Options2 = options2;
 }
 
-void ReadField(const json& item, std::size_t index, FormDescription& description,
+// The kind first, since what "value" may be depends on it.
+void ReadKind(MemberReader& r, FieldDescription& field) {
+  const json* kind = r.Find("kind");
+  if (kind == nullptr) return;
+  const std::string name = kind->is_string() ? kind->get<std::string>() : "";
+  if (name == "text")
+    field.Kind = FieldKind::Text;
+  else if (name == "check")
+    field.Kind = FieldKind::Check;
+  else if (name == "choice")
+    field.Kind = FieldKind::Choice;
+  else
+    r.Add("kind must be \"text\", \"check\" or \"choice\"");
+}
+
+void ReadChoices(MemberReader& r, FieldDescription& field) {
+  const json* list = nullptr;
+  if (!r.Array("choices", list)) {
+    if (field.Kind == FieldKind::Choice && r.Find("choices") == nullptr)
+      r.Add("choices is missing; a choice field needs its list of choices");
+    return;
+  }
+  if (field.Kind != FieldKind::Choice) {
+    r.Add("choices is for choice fields (\"kind\": \"choice\")");
+    return;
+  }
+  if (list->empty()) r.Add("choices is empty; a choice field needs one choice at least");
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    const json& item = (*list)[i];
+    const std::string which = "choice " + std::to_string(i + 1);
+    if (!item.is_string()) {
+      r.Add(which + " must be a string");
+      continue;
+    }
+    std::string problem;
+    const auto bytes = TextToCp437(item.get_ref<const std::string&>(), CliEncoding::Utf8, problem);
+    if (bytes)
+      field.Choices.push_back(*bytes);
+    else
+      r.Add(which + ": " + problem);
+  }
+}
+
+void ReadField(const json& item, std::size_t index, std::size_t page, FormDescription& description,
                std::vector<Problem>& problems) {
   FieldDescription field;
-  const std::string where = "field " + std::to_string(index + 1);
+  field.Page = page;
+  field.Where = OnPage(description, page, FieldWhere(field, index));
   if (!item.is_object()) {
-    problems.push_back({where, "must be an object"});
+    problems.push_back({field.Where, "must be an object"});
     description.Fields.push_back(field);
     return;
   }
   if (const auto it = item.find("name"); it != item.end() && it->is_string())
     field.Name = it->get<std::string>();
-  MemberReader r(item, FieldWhere(field, index), problems);
-  r.RefuseUnknown({"name", "prompt", "prompt_row", "prompt_column", "row", "column", "picture",
-                   "width", "value", "options", "help"});
+  field.Where = OnPage(description, page, FieldWhere(field, index));
+  MemberReader r(item, field.Where, problems);
+  r.RefuseUnknown({"name", "kind", "prompt", "prompt_row", "prompt_column", "row", "column",
+                   "picture", "width", "value", "choices", "options", "help"});
   if (!r.Name("name", field.Name) && r.Find("name") == nullptr) r.Add("name is missing");
   if (r.Find("name") != nullptr && field.Name.empty()) r.Add("name is empty");
+  ReadKind(r, field);
   r.Text("prompt", field.Prompt);
   int n = 0;
   if (r.Integer("prompt_row", 1, 25, n)) field.PromptRow = n;
@@ -163,13 +215,62 @@ void ReadField(const json& item, std::size_t index, FormDescription& description
   if (!r.Integer("row", 1, 25, field.Row) && r.Find("row") == nullptr) r.Add("row is missing");
   if (!r.Integer("column", 1, 80, field.Column) && r.Find("column") == nullptr)
     r.Add("column is missing");
-  r.Text("picture", field.Picture);
+  field.HasPicture = r.Text("picture", field.Picture) || r.Find("picture") != nullptr;
   r.Integer("width", 1, 255, field.Width);
-  r.Text("value", field.Value);
+  if (field.Kind == FieldKind::Check) {
+    field.HasValue = r.Boolean("value", field.On);
+    if (field.HasPicture) r.Add("picture is for text fields; a check field is a box [X]");
+    if (r.Find("width") != nullptr)
+      r.Add("width is for text and choice fields; a check field is a box [X]");
+  } else {
+    field.HasValue = r.Text("value", field.Value);
+    if (field.Kind == FieldKind::Choice && field.HasPicture)
+      r.Add("picture is for text fields; a choice field shows its choices");
+  }
+  ReadChoices(r, field);
   r.Text("help", field.Help);
   const json* options = nullptr;
   if (r.Array("options", options)) ReadOptions(*options, field, r);
   description.Fields.push_back(field);
+}
+
+// The members of one page: at the top of the description, or one of its
+// "pages".
+void ReadPage(MemberReader& r, std::size_t page, FormDescription& description,
+              std::vector<Problem>& problems) {
+  description.Pages.emplace_back();
+  r.Text("title", description.Pages[page].Title);
+  const json* list = nullptr;
+  if (r.Array("lines", list))
+    for (std::size_t i = 0; i < list->size(); ++i)
+      ReadLine((*list)[i], i, page, description, problems);
+  list = nullptr;
+  if (r.Array("fields", list))
+    for (std::size_t i = 0; i < list->size(); ++i)
+      ReadField((*list)[i], i, page, description, problems);
+  if (list == nullptr) r.Add("fields is missing");
+}
+
+void ReadPages(MemberReader& top, FormDescription& description, std::vector<Problem>& problems) {
+  description.Paged = true;
+  for (const char* member : {"title", "lines", "fields"})
+    if (top.Find(member) != nullptr)
+      top.Add(std::string(member) + " belongs in a page when the description has pages");
+  const json* pages = nullptr;
+  if (!top.Array("pages", pages)) return;
+  if (pages->empty()) top.Add("pages is empty; give one page at least");
+  for (std::size_t p = 0; p < pages->size(); ++p) {
+    const json& page = (*pages)[p];
+    const std::string where = "page " + std::to_string(p + 1);
+    if (!page.is_object()) {
+      problems.push_back({where, "must be an object"});
+      description.Pages.emplace_back();
+      continue;
+    }
+    MemberReader r(page, where, problems);
+    r.RefuseUnknown({"title", "lines", "fields"});
+    ReadPage(r, p, description, problems);
+  }
 }
 
 }  // namespace
@@ -240,11 +341,11 @@ bool ReadFormDescription(std::string_view text, FormDescription& description,
     return false;
   }
   MemberReader r(doc, "", problems);
-  r.RefuseUnknown({"title", "lines", "end", "window", "frame", "fields"});
-  r.Text("title", description.Title);
-  const json* list = nullptr;
-  if (r.Array("lines", list))
-    for (std::size_t i = 0; i < list->size(); ++i) ReadLine((*list)[i], i, description, problems);
+  r.RefuseUnknown({"title", "lines", "end", "window", "frame", "fields", "pages"});
+  if (r.Find("pages") != nullptr)
+    ReadPages(r, description, problems);
+  else
+    ReadPage(r, 0, description, problems);
   if (const json* end = r.Find("end")) {
     const std::string mode = end->is_string() ? end->get<std::string>() : "";
     if (mode == "stay")
@@ -267,8 +368,5 @@ bool ReadFormDescription(std::string_view text, FormDescription& description,
       description.Window = corners;
   }
   r.Boolean("frame", description.Framed);
-  if (r.Array("fields", list))
-    for (std::size_t i = 0; i < list->size(); ++i) ReadField((*list)[i], i, description, problems);
-  if (list == nullptr) problems.push_back({"", "fields is missing"});
   return problems.size() == before;
 }

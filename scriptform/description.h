@@ -20,33 +20,51 @@ struct LineDescription {
   std::uint8_t Attr = 0x07;
 };
 
+// What a field holds: text typed under a picture, on or off, or one of a
+// list of choices.
+enum class FieldKind : std::uint8_t { Text, Check, Choice };
+
 struct FieldDescription {
-  std::string Name;  // UTF-8
+  std::string Name;   // UTF-8
+  std::string Where;  // "field 2 (phone)", "page 2, field 1 (phone)"
+  std::size_t Page = 0;
+  FieldKind Kind = FieldKind::Text;
   std::string Prompt;
   std::optional<int> PromptRow;     // absent: the field's row
   std::optional<int> PromptColumn;  // absent: just left of the field, one blank between
   int Row = 0;
   int Column = 0;
-  int Width = 0;  // 0: the picture's length
+  int Width = 0;  // 0: the picture's length (a choice's: the longest choice)
   std::string Picture;
-  std::string Value;
+  bool HasPicture = false;
+  std::string Value;  // a text field's text, a choice field's choice
+  bool HasValue = false;
+  bool On = false;                   // a check field's value
+  std::vector<std::string> Choices;  // code page 437
   // Given options replace the library's defaults; absent, the defaults stand.
   std::optional<std::uint16_t> Options;
   std::uint16_t Options2 = 0;
   std::string Help;
 };
 
-struct FormDescription {
+// What one page shows besides its fields.
+struct PageDescription {
   std::string Title;
   std::vector<LineDescription> Lines;
+};
+
+struct FormDescription {
+  // One page, unless the description gives "pages".
+  std::vector<PageDescription> Pages;
+  bool Paged = false;        // "pages" given: places are named by their page
   std::uint8_t EndMode = 0;  // EndStay, the library's default
   // 1-based screen columns and rows, inclusive: left, top, right, bottom.
   std::optional<std::vector<int>> Window;
   bool Framed = false;
-  std::vector<FieldDescription> Fields;
+  std::vector<FieldDescription> Fields;  // every page's, in the description's order
 };
 
-// Where a problem is: "field 2 (phone)", "line 1", "window".
+// Where a problem is: "field 2 (phone)", "line 1", "window", "page 2".
 struct Problem {
   std::string Where;  // empty for the description as a whole
   std::string What;
