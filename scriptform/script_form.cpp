@@ -8,9 +8,11 @@
 
 #include "form/command_keys.h"
 #include "form/commands.h"
+#include "form/form_pages.h"
 #include "form/form_run.h"
 #include "form/navigation.h"
 #include "form/picture.h"
+#include "form/value_fields.h"
 #include "screen/key_words.h"
 #include "screen/screen.h"
 
@@ -131,10 +133,16 @@ class FieldDefaults {
   std::uint16_t options2_;
 };
 
+// Columns of a check field's box: [, the mark, ].
+constexpr int kCheckBoxWidth = static_cast<int>(kCheckFieldPicture.size());
+
+// By default a prompt ends one blank left of its field; a check field's
+// stands one blank right of its box, as a check box's label does.
 int PromptColumnOf(const FieldDescription& f) {
   if (f.PromptColumn) return *f.PromptColumn;
   const int promptRow = f.PromptRow.value_or(f.Row);
   if (promptRow != f.Row || f.Prompt.empty()) return f.Column;
+  if (f.Kind == FieldKind::Check) return f.Column + kCheckBoxWidth + 1;
   return f.Column - static_cast<int>(f.Prompt.size()) - 1;
 }
 
@@ -248,14 +256,70 @@ int TitleColumn(int width, const std::string& title) {
   return (width - static_cast<int>(title.size())) / 2 + 1;
 }
 
-// The title of a framed form sits in the frame's top edge, which the run
-// loop draws when it starts: it is written again before each field.
-void DrawFramedTitle(EntryForm& form) {
-  if (running == nullptr || running->Description.Title.empty()) return;
-  const std::string& title = running->Description.Title;
+std::size_t runningPage = 0;
+
+// "page 2 of 3" where the form has pages: at the right end of the last row,
+// or of the frame's bottom edge (when it is wide enough); the screen row
+// and column it starts at.
+struct PageIndicator {
+  std::string Text;
+  int Row = 0, Column = 0;
+};
+
+std::optional<PageIndicator> PageIndicatorAt(std::size_t page, std::size_t pages, bool framed,
+                                             int left, int right, int bottom) {
+  if (pages < 2) return std::nullopt;
+  PageIndicator p;
+  p.Text = "page " + std::to_string(page + 1) + " of " + std::to_string(pages);
+  const int length = static_cast<int>(p.Text.size());
+  if (!framed) {
+    p.Row = kMessageRow;
+    p.Column = kScreenColumns - length + 1;
+    return p;
+  }
+  // Ends one frame character before the bottom right corner.
+  p.Row = bottom + 1;
+  p.Column = right - length;
+  if (p.Column <= left) return std::nullopt;
+  return p;
+}
+
+std::optional<PageIndicator> RunningIndicator(const EntryForm& form) {
+  return PageIndicatorAt(runningPage, running->Pages.size(), form.Framed, form.WindowLeft + 1,
+                         form.WindowRight + 1, form.WindowBottom + 1);
+}
+
+// A framed form's title and page indicator sit in the frame, which the run
+// loop draws when it starts: they are written again before each field.
+void DrawFrameTexts(EntryForm& form) {
+  if (running == nullptr || !form.Framed) return;
+  const std::string& title = running->Description.Pages[runningPage].Title;
+  if (!title.empty()) {
+    const int width = form.WindowRight - form.WindowLeft + 1;
+    ScreenWrite(title, form.WindowTop, form.WindowLeft + TitleColumn(width, title), form.FrameAttr);
+  }
+  if (const std::optional<PageIndicator> p = RunningIndicator(form))
+    ScreenWrite(p->Text, p->Row, p->Column, form.FrameAttr);
+}
+
+// Before each page: the screen cleared, the page's lines, its title where
+// there is no frame, and the page indicator on the last row.
+void DrawPage(std::size_t page) {
+  runningPage = page;
+  const EntryForm& form = running->Pages[page];
+  const PageDescription& d = running->Description.Pages[page];
+  UncoverLastRow();
+  SetForeground(kPlainAttr & 0x0F);
+  SetBackground(kPlainAttr >> 4);
+  ClearWindow();
+  for (const LineDescription& line : d.Lines)
+    ScreenWrite(line.Text, line.Row + form.WindowTop, line.Column + form.WindowLeft, line.Attr);
   const int width = form.WindowRight - form.WindowLeft + 1;
-  const int column = form.WindowLeft + TitleColumn(width, title);
-  ScreenWrite(title, form.WindowTop, column, form.FrameAttr);
+  if (!form.Framed && !d.Title.empty())
+    ScreenWrite(d.Title, form.WindowTop + 1, form.WindowLeft + TitleColumn(width, d.Title),
+                kPlainAttr);
+  if (const std::optional<PageIndicator> p = RunningIndicator(form); p && !form.Framed)
+    ScreenWrite(p->Text, p->Row, p->Column, kPlainAttr);
 }
 
 std::string ShellQuoted(std::string_view value) {
@@ -281,14 +345,13 @@ bool IsShellName(const std::string& name) {
   return true;
 }
 
-bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& problems) {
-  const FormDescription& description = sf.Description;
-  const std::size_t before = problems.size();
-  Window w;
-  if (!ReadWindow(description, w, problems)) return false;
+namespace {
 
-  FormInit(sf.Form);
-  EntryForm& form = sf.Form;
+// ---- Checking the description ---------------------------------------------------------
+
+// A page's form: the window, end mode and frame every page shares.
+void SetUpPage(EntryForm& form, const FormDescription& description, const Window& w) {
+  FormInit(form);
   form.WindowLeft = static_cast<std::uint8_t>(w.Left - 1);
   form.WindowTop = static_cast<std::uint8_t>(w.Top - 1);
   form.WindowRight = static_cast<std::uint8_t>(w.Right - 1);
@@ -297,19 +360,125 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
   form.Framed = description.Framed;
   form.FrameAttr = kPlainAttr;
   std::copy(std::begin(FrameCharSet), std::end(FrameCharSet), std::begin(form.FrameChars));
+}
 
-  Layout layout(w);
-  if (static_cast<int>(description.Title.size()) > w.Width())
-    problems.push_back({"title", "is " + std::to_string(description.Title.size()) +
-                                     " characters long; the window is " +
-                                     std::to_string(w.Width()) + " wide"});
+std::string PageWhere(const FormDescription& description, std::size_t page, std::string what) {
+  if (!description.Paged) return what;
+  return "page " + std::to_string(page + 1) + (what.empty() ? "" : ", " + what);
+}
+
+// The title, the lines and the page indicator of a page claim their cells.
+void CheckPageTexts(const FormDescription& description, std::size_t page, const Window& w,
+                    Layout& layout, std::vector<Problem>& problems) {
+  const PageDescription& d = description.Pages[page];
+  if (static_cast<int>(d.Title.size()) > w.Width())
+    problems.push_back(
+        {PageWhere(description, page, "title"), "is " + std::to_string(d.Title.size()) +
+                                                    " characters long; the window is " +
+                                                    std::to_string(w.Width()) + " wide"});
   else if (!description.Framed)
-    layout.Claim("the title", false, 1, TitleColumn(w.Width(), description.Title),
-                 static_cast<int>(description.Title.size()), problems);
-  for (std::size_t i = 0; i < description.Lines.size(); ++i) {
-    const LineDescription& line = description.Lines[i];
-    layout.Claim("line " + std::to_string(i + 1), true, line.Row, line.Column,
-                 static_cast<int>(line.Text.size()), problems);
+    layout.Claim(PageWhere(description, page, "the title"), false, 1,
+                 TitleColumn(w.Width(), d.Title), static_cast<int>(d.Title.size()), problems);
+  for (std::size_t i = 0; i < d.Lines.size(); ++i) {
+    const LineDescription& line = d.Lines[i];
+    layout.Claim(PageWhere(description, page, "line " + std::to_string(i + 1)), true, line.Row,
+                 line.Column, static_cast<int>(line.Text.size()), problems);
+  }
+  // The indicator on the last row, where the window reaches it.
+  const std::optional<PageIndicator> p = PageIndicatorAt(
+      page, description.Pages.size(), description.Framed, w.Left, w.Right, w.Bottom);
+  if (!p || description.Framed || p->Row > w.Bottom) return;
+  for (int c = std::max(p->Column, w.Left); c < p->Column + static_cast<int>(p->Text.size()); ++c)
+    if (c <= w.Right &&
+        !layout.Claim("the page indicator", false, p->Row - w.Top + 1, c - w.Left + 1, 1, problems))
+      return;
+}
+
+// A check field's start: on or off; a choice field's: the index of its
+// value, the first choice when it has none.
+std::uint8_t StartState(const FieldDescription& f) {
+  if (f.Kind == FieldKind::Check) return f.On ? 1 : 0;
+  for (std::size_t i = 0; i < f.Choices.size() && i < FormMaxChoices; ++i)
+    if (f.Choices[i] == f.Value) return static_cast<std::uint8_t>(i);
+  return 0;
+}
+
+// The choices' own faults; the field's width (the longest choice unless
+// given) in width. false when the field cannot be checked further.
+bool CheckChoices(const FieldDescription& f, const std::string& where, int& width,
+                  std::vector<Problem>& problems) {
+  if (f.Choices.empty()) return false;  // told when read
+  if (f.Choices.size() > FormMaxChoices) {
+    problems.push_back({where, "choices holds " + std::to_string(f.Choices.size()) +
+                                   "; a choice field holds at most " +
+                                   std::to_string(FormMaxChoices)});
+    return false;
+  }
+  std::size_t longest = 0;
+  for (const std::string& c : f.Choices) longest = std::max(longest, c.size());
+  width = f.Width != 0 ? f.Width : static_cast<int>(std::min<std::size_t>(longest, 255));
+  if (width == 0) {
+    problems.push_back({where, "every choice is empty; give the field a width"});
+    return false;
+  }
+  bool fits = true;
+  for (std::size_t i = 0; i < f.Choices.size(); ++i) {
+    if (static_cast<int>(f.Choices[i].size()) <= std::min(width, 254)) continue;
+    problems.push_back({where, "choice " + std::to_string(i + 1) + " " + Quoted(f.Choices[i]) +
+                                   " is " + std::to_string(f.Choices[i].size()) +
+                                   " characters long; the field is " +
+                                   std::to_string(std::min(width, 254)) + " wide"});
+    fits = false;
+  }
+  if (f.HasValue && std::find(f.Choices.begin(), f.Choices.end(), f.Value) == f.Choices.end())
+    problems.push_back({where, "value " + Quoted(f.Value) + " is not one of the choices"});
+  return fits;
+}
+
+// The picture a field of its kind gets, and its width; false when there is
+// none to give (the problem told).
+bool PictureOf(const FieldDescription& f, const std::string& where, ShortString<255>& picture,
+               int& width, std::vector<Problem>& problems) {
+  switch (f.Kind) {
+    case FieldKind::Check:
+      picture = kCheckFieldPicture;
+      width = 0;
+      return true;
+    case FieldKind::Choice:
+      if (!CheckChoices(f, where, width, problems)) return false;
+      picture = RepeatChar('X', width);
+      return true;
+    case FieldKind::Text:
+      break;
+  }
+  if (f.Picture.size() > 255) {
+    problems.push_back({where, "picture is " + std::to_string(f.Picture.size()) +
+                                   " characters long; a picture holds at most 254"});
+    return false;
+  }
+  if (f.Picture.empty() && f.Width == 0) {
+    problems.push_back({where, "needs a picture or a width"});
+    return false;
+  }
+  picture.Assign(f.Picture);
+  width = f.Width;
+  return true;
+}
+
+}  // namespace
+
+bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& problems) {
+  const FormDescription& description = sf.Description;
+  const std::size_t before = problems.size();
+  Window w;
+  if (!ReadWindow(description, w, problems)) return false;
+
+  sf.Pages.clear();
+  std::vector<Layout> layouts;
+  for (std::size_t p = 0; p < description.Pages.size(); ++p) {
+    SetUpPage(sf.Pages.emplace_back(), description, w);
+    layouts.emplace_back(w);
+    CheckPageTexts(description, p, w, layouts.back(), problems);
   }
 
   // The fields: each completed by the library's own check, as it would be
@@ -317,43 +486,41 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
   FormSetEditAttr(kFieldAttr);
   FormSetTextAttr(kFieldAttr);
   std::map<std::string, std::size_t> names;
-  bool enterable = false;
+  std::vector<std::size_t> onPage(description.Pages.size(), 0);
+  std::vector<bool> enterable(description.Pages.size(), false);
   sf.Values.clear();
+  sf.States.clear();
   for (std::size_t i = 0; i < description.Fields.size(); ++i) {
     const FieldDescription& f = description.Fields[i];
-    const std::string where = FieldWhere(f, i);
-    sf.Values.emplace_back(f.Value);
+    const std::string& where = f.Where;
+    sf.Values.emplace_back(f.Kind == FieldKind::Text ? std::string_view(f.Value) : "");
+    sf.States.push_back(StartState(f));
+    const std::size_t number = onPage[f.Page]++;
     if (!f.Name.empty()) {
       const auto [it, fresh] = names.emplace(f.Name, i);
       if (!fresh)
         problems.push_back({where, "name " + nlohmann::json(f.Name).dump() + " is taken by " +
-                                       FieldWhere(description.Fields[it->second], it->second)});
+                                       description.Fields[it->second].Where});
       if (shellNames && !IsShellName(f.Name))
         problems.push_back({where, "name " + nlohmann::json(f.Name).dump() +
                                        " is no shell variable name (letters, digits and _, "
                                        "not a digit first), as --shell needs"});
     }
-    if (f.Picture.size() > 255) {
-      problems.push_back({where, "picture is " + std::to_string(f.Picture.size()) +
-                                     " characters long; a picture holds at most 254"});
-      continue;
-    }
-    if (f.Picture.empty() && f.Width == 0) {
-      problems.push_back({where, "needs a picture or a width"});
-      continue;
-    }
     if (static_cast<int>(f.Help.size()) > kScreenColumns)
       problems.push_back({where, "help is " + std::to_string(f.Help.size()) +
                                      " characters long; the last row holds " +
                                      std::to_string(kScreenColumns)});
+    ShortString<255> picture;
+    int width = 0;
+    if (!PictureOf(f, where, picture, width, problems)) continue;
 
-    // Checked as the i-th field of the form, and completed into scratch
-    // storage as FormAddField would complete it.
+    // Checked as the field of its page it will be, and completed into
+    // scratch storage as FormAddField would complete it.
     FieldDefaults defaults(f);
     FormField t = FieldTemplate(f, i, sf.Values.back());
-    ShortString<255> picture(f.Picture);
-    EntryForm probe = form;
-    probe.FieldCount = static_cast<std::uint16_t>(std::min<std::size_t>(i, FormMaxFields));
+    t.Width = static_cast<std::uint8_t>(width);
+    EntryForm probe = sf.Pages[f.Page];
+    probe.FieldCount = static_cast<std::uint16_t>(std::min<std::size_t>(number, FormMaxFields));
     if (const std::optional<FormFault> fault = FormCheckField(probe, t, picture)) {
       problems.push_back({where, LibraryProblem(fault->Code, t, w)});
       if (fault->Code == 1) break;  // and so for every field after it
@@ -362,53 +529,64 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
     ShortString<255> promptStore, pictureStore, bufferStore;
     FormCompleteField(t, picture.View(), f.Prompt,
                       {&promptStore.Len, &pictureStore.Len, &bufferStore.Len});
-    enterable = enterable || (t.Options & OptSkip) == 0;
+    enterable[f.Page] = enterable[f.Page] || (t.Options & OptSkip) == 0;
+    Layout& layout = layouts[f.Page];
     if (!f.Prompt.empty() && PromptColumnOf(f) < 1)
       problems.push_back({where, "prompt does not fit left of the field; give prompt_column"});
     else
       layout.Claim(where + "'s prompt", false, t.PromptRow, t.PromptColumn,
                    static_cast<int>(f.Prompt.size()), problems);
     layout.Claim(where, false, t.Row, t.Column, t.Width, problems);
-    CheckPictureAndValue(f, where, t, problems);
+    if (f.Kind == FieldKind::Text) CheckPictureAndValue(f, where, t, problems);
   }
-  if (description.Fields.empty())
-    problems.push_back({"", "the form has no fields"});
-  else if (!enterable && problems.size() == before)
-    problems.push_back({"", "no field can be entered: every field has the option \"skip\""});
+  for (std::size_t p = 0; p < description.Pages.size(); ++p) {
+    if (onPage[p] == 0)
+      problems.push_back({PageWhere(description, p, ""),
+                          description.Paged ? "has no fields" : "the form has no fields"});
+    else if (!enterable[p] && problems.size() == before)
+      problems.push_back({PageWhere(description, p, ""),
+                          "no field can be entered: every field has the option \"skip\""});
+  }
   if (problems.size() != before) return false;
 
   // Everything holds: the fields are added, which cannot fail now.
   for (std::size_t i = 0; i < description.Fields.size(); ++i) {
-    FieldDefaults defaults(description.Fields[i]);
-    FormField t = FieldTemplate(description.Fields[i], i, sf.Values[i]);
-    ShortString<255> picture(description.Fields[i].Picture);
-    ShortString<255> prompt(description.Fields[i].Prompt);
-    FormAddField(form, t, picture, prompt);
+    const FieldDescription& f = description.Fields[i];
+    FieldDefaults defaults(f);
+    EntryForm& form = sf.Pages[f.Page];
+    const FormField t = FieldTemplate(f, i, sf.Values[i]);
+    if (f.Kind == FieldKind::Check) {
+      FormAddCheckField(form, f.Prompt, t.PromptRow, t.PromptColumn, t.Row, t.Column, t.HelpIndex,
+                        nullptr, sf.States[i]);
+    } else if (f.Kind == FieldKind::Choice) {
+      const std::vector<std::string_view> choices(f.Choices.begin(), f.Choices.end());
+      FormAddChoiceField(form, f.Prompt, t.PromptRow, t.PromptColumn, t.Row, t.Column, t.Width,
+                         t.HelpIndex, nullptr, choices, sf.States[i]);
+    } else {
+      FormField text = t;
+      ShortString<255> picture(f.Picture);
+      ShortString<255> prompt(f.Prompt);
+      FormAddField(form, text, picture, prompt);
+    }
   }
   // Each variable as the run loop leaves it when its field is left, so that
   // a field never entered reads as one entered and left unchanged.
-  for (FormField* f = form.FirstField; f != nullptr; f = f->Next) {
-    f->Convert(*f, false);
-    if ((f->Options & OptTrimBlanks) != 0) TrimFieldText(f->PictureText(), f->BufferRef());
-    f->Convert(*f, true);
+  for (EntryForm& form : sf.Pages) {
+    for (FormField* f = form.FirstField; f != nullptr; f = f->Next) {
+      f->Convert(*f, false);
+      if ((f->Options & OptTrimBlanks) != 0) TrimFieldText(f->PictureText(), f->BufferRef());
+      f->Convert(*f, true);
+    }
   }
   return true;
 }
 
 std::uint8_t RunScriptForm(ScriptForm& sf) {
-  EntryForm& form = sf.Form;
   running = &sf;
-  SetForeground(kPlainAttr & 0x0F);
-  SetBackground(kPlainAttr >> 4);
-  ClearWindow();
-  for (const LineDescription& line : sf.Description.Lines)
-    ScreenWrite(line.Text, line.Row + form.WindowTop, line.Column + form.WindowLeft, line.Attr);
-  const int width = form.WindowRight - form.WindowLeft + 1;
-  if (!form.Framed && !sf.Description.Title.empty())
-    ScreenWrite(sf.Description.Title, form.WindowTop + 1,
-                form.WindowLeft + TitleColumn(width, sf.Description.Title), kPlainAttr);
-  form.MessageHook = ShowMessage;
-  form.BeforeEditHook = DrawFramedTitle;
+  for (EntryForm& page : sf.Pages) {
+    page.MessageHook = ShowMessage;
+    page.BeforeEditHook = DrawFrameTexts;
+  }
   FormHelpHook = ShowHelp;
   FormKeyReader = ReadKeyUncovering;
   // A click on a field's prompt or text moves there, as in the installer.
@@ -416,16 +594,27 @@ std::uint8_t RunScriptForm(ScriptForm& sf) {
   // Ctrl-C ends the form as SIGINT does, as scripts expect of a program on
   // their terminal (the installer keeps it as a key).
   CtrlCInterrupts = true;
-  // PgUp and PgDn would leave the form as an accept or a step back would;
-  // here, as in the installer, they do nothing.
-  for (std::uint16_t key : {KeyPgUp, KeyPgDn}) FormAddCommand(CmdNone, 1, key, 0);
+  // In a form of one page PgUp and PgDn would leave the form as an accept
+  // or a step back would; there, as in the installer, they do nothing.
+  const bool paged = sf.Pages.size() > 1;
+  if (!paged)
+    for (std::uint16_t key : {KeyPgUp, KeyPgDn}) FormAddCommand(CmdNone, 1, key, 0);
+  std::vector<EntryForm*> pages;
+  for (EntryForm& page : sf.Pages) pages.push_back(&page);
+  // Past the last and before the first page the pages stop, unless the end
+  // is "leave" (which a form of one page always has).
+  const std::uint8_t ends = !paged || sf.Description.EndMode == EndLeave ? EndLeave : EndStay;
 
+  std::size_t page = 0;
   for (;;) {
-    const std::uint8_t command = FormRun(form, 0, false);
-    // Past the last field with the end "leave" (or Enter in a form of one
-    // field) the required fields have been checked: an accept. Past the
-    // first field there is nowhere to go: the form starts again.
-    if (command == CmdPageDown) return CmdAccept;
+    const std::uint8_t command = FormRunPages(pages.data(), pages.size(), page, ends, DrawPage);
+    // Past the last field of the last page with the end "leave" (or Enter
+    // in a page of one field) the required fields have been checked: an
+    // accept. Before the first there is nowhere to go: the form starts again.
+    if (command == CmdPageDown) {
+      running = nullptr;
+      return CmdAccept;
+    }
     if (command == CmdPageUp) continue;
     running = nullptr;
     return command;
@@ -434,20 +623,25 @@ std::uint8_t RunScriptForm(ScriptForm& sf) {
 
 namespace {
 
-// The fields' values in the description's order, as they are written: a
-// numeric field's without the blanks its alignment adds around the number
-// (a text field's as the form stores it).
+// The fields' values in the description's order (every page's), as they
+// are written: a text field's as the form stores it, a numeric one's
+// without the blanks its alignment adds around the number; a choice
+// field's chosen text. (A check field is written as its state.)
 std::vector<std::string_view> WrittenValues(const ScriptForm& sf) {
   std::vector<std::string_view> values;
-  const FormField* field = sf.Form.FirstField;
-  for (std::size_t i = 0; i < sf.Values.size(); ++i, field = field->Next) {
-    std::string_view v = sf.Values[i].View();
-    if ((field->Options & OptNumeric) != 0) {
-      const std::size_t first = v.find_first_not_of(' ');
-      v = first == std::string_view::npos ? std::string_view()
-                                          : v.substr(first, v.find_last_not_of(' ') + 1 - first);
+  std::size_t i = 0;
+  for (const EntryForm& page : sf.Pages) {
+    for (const FormField* field = page.FirstField; field != nullptr; field = field->Next, ++i) {
+      const FieldDescription& f = sf.Description.Fields[i];
+      std::string_view v = f.Kind == FieldKind::Choice ? std::string_view(f.Choices[sf.States[i]])
+                                                       : sf.Values[i].View();
+      if (f.Kind == FieldKind::Text && (field->Options & OptNumeric) != 0) {
+        const std::size_t first = v.find_first_not_of(' ');
+        v = first == std::string_view::npos ? std::string_view()
+                                            : v.substr(first, v.find_last_not_of(' ') + 1 - first);
+      }
+      values.push_back(v);
     }
-    values.push_back(v);
   }
   return values;
 }
@@ -459,8 +653,10 @@ std::string ValuesAsJson(const ScriptForm& sf) {
   std::string out = "{";
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += ", ";
+    const bool check = sf.Description.Fields[i].Kind == FieldKind::Check;
     out += nlohmann::json(sf.Description.Fields[i].Name).dump() + ": " +
-           nlohmann::json(Utf8(values[i])).dump();
+           (check ? std::string(sf.States[i] != 0 ? "true" : "false")
+                  : nlohmann::json(Utf8(values[i])).dump());
   }
   return out + "}\n";
 }
@@ -471,8 +667,12 @@ std::string ValuesAsShell(const ScriptForm& sf, CliEncoding encoding, std::size_
   const std::vector<std::string_view> values = WrittenValues(sf);
   for (std::size_t i = 0; i < values.size(); ++i) {
     std::size_t n = 0;
-    out += sf.Description.Fields[i].Name + "=" + ShellQuoted(Cp437ToText(values[i], encoding, &n)) +
-           "\n";
+    out += sf.Description.Fields[i].Name + "=";
+    if (sf.Description.Fields[i].Kind == FieldKind::Check)
+      out += sf.States[i] != 0 ? "1" : "0";
+    else
+      out += ShellQuoted(Cp437ToText(values[i], encoding, &n));
+    out += "\n";
     unshown += n;
   }
   if (lost != nullptr) *lost = unshown;

@@ -14,10 +14,14 @@
 
 struct ScriptForm {
   FormDescription Description;
-  EntryForm Form;
-  // One variable per field, in the description's order; a deque, so that
-  // the fields' references to them stay good.
+  // One form per page (deques, here and below, so that the references the
+  // forms and fields keep stay good).
+  std::deque<EntryForm> Pages;
+  // One variable of each kind per field, in the description's order: a
+  // text field's text in Values; a check field's on/off byte, or a choice
+  // field's index, in States.
   std::deque<ShortString<255>> Values;
+  std::deque<std::uint8_t> States;
 };
 
 // Checks the whole description against the form library and this program's
@@ -29,17 +33,19 @@ struct ScriptForm {
 // errors can be reached after a true result. Pre: FormUnitInit has run.
 bool CheckAndBuild(ScriptForm& form, bool shellNames, std::vector<Problem>& problems);
 
-// Draws the title and lines and runs the form until it is accepted or
-// abandoned. Help (F1) and the library's messages are shown on the screen's
-// last row until the next key. Returns the command that ended the form:
-// CmdAccept (also for leaving past the last field), CmdAbandon or
+// Draws each page's title, lines and page indicator and runs the pages
+// (PgDn and PgUp move between them) until the form is accepted or abandoned. Help (F1) and the
+// library's messages are shown on the screen's last row until the next key. Returns the command
+// that ended the form: CmdAccept (also for leaving past the last field), CmdAbandon or
 // CmdExitField. Pre: CheckAndBuild returned true; a screen device is set.
 std::uint8_t RunScriptForm(ScriptForm& form);
 
 // The values as one JSON object {"name": "value", ...} in the fields'
-// order, UTF-8, followed by a line end.
+// order (every page's), UTF-8, followed by a line end: a check field's as
+// true or false, a choice field's as the choice's text.
 std::string ValuesAsJson(const ScriptForm& form);
-// One line name='value' per field, quoted for the shell's eval, the values
+// One line name='value' per field, quoted for the shell's eval (a check
+// field's name=1 or name=0), the values
 // in the encoding given; *lost (when given) receives the number of
 // characters the encoding has none for, written as '?'. Pre: the names are
 // shell variable names.

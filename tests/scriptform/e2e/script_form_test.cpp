@@ -239,6 +239,117 @@ TEST(ScriptForm, DrawsOnTheTerminalWhileStandardOutputIsAPipe) {
   EXPECT_EQ(ReadText(dir.File("out")), "0 {\"city\": \"Oslo\"}\n");
 }
 
+// Two pages: a text field, a check field and a choice on the first; a
+// required text field and a check field on the second.
+const char* const kBackupForm = R"({"end": "wrap", "pages": [
+  {"title": "Backup: what", "fields": [
+    {"name": "name", "prompt": "Name:", "row": 3, "column": 12, "width": 20},
+    {"name": "compress", "kind": "check", "prompt": "Compress", "row": 5, "column": 12,
+     "value": true},
+    {"name": "archiver", "kind": "choice", "prompt": "Archiver:", "row": 7, "column": 12,
+     "choices": ["ZIP", "ARC", "LZH", "ARJ"]}]},
+  {"title": "Backup: where", "lines": [{"row": 9, "column": 2, "text": "PgUp goes back"}],
+   "fields": [
+    {"name": "target", "prompt": "Target:", "row": 3, "column": 12, "width": 20,
+     "options": ["required", "trim-blanks", "exit-at-end", "exit-at-start"]},
+    {"name": "verify", "kind": "check", "prompt": "Verify", "row": 5, "column": 12}]}]})";
+
+std::string Click(int column, int row) {
+  const std::string at = std::to_string(column) + ";" + std::to_string(row);
+  return "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
+}
+
+TEST(ScriptForm, ChecksChoicesAndPages) {
+  FormInTmux f(kBackupForm);
+  ASSERT_TRUE(f.Shows("Archiver:"));
+  EXPECT_EQ(Trimmed(f.tmux->Line(1)), std::string(34, ' ') + "Backup: what");
+  EXPECT_EQ(Trimmed(f.tmux->Line(5)), std::string(11, ' ') + "[X] Compress");
+  EXPECT_EQ(Trimmed(f.tmux->Line(7)), " Archiver: ZIP");
+  EXPECT_EQ(Trimmed(f.tmux->Line(25)), std::string(69, ' ') + "page 1 of 2");
+
+  // Space takes the check off; in the choice a letter, then '-', choose.
+  f.Text("docs");
+  f.Keys({"Enter"});
+  EXPECT_EQ(f.tmux->CursorRow(), 5);
+  EXPECT_EQ(f.tmux->CursorColumn(), 13);
+  f.Text(" ");
+  EXPECT_EQ(Trimmed(f.tmux->Line(5)), std::string(11, ' ') + "[ ] Compress");
+  f.Keys({"Enter"});
+  f.Text("l");
+  EXPECT_EQ(Trimmed(f.tmux->Line(7)), " Archiver: LZH");
+  f.Text("-");
+  EXPECT_EQ(Trimmed(f.tmux->Line(7)), " Archiver: ARC");
+
+  // Accepting with the second page's required field blank goes there.
+  f.Keys({"C-j"});
+  ASSERT_TRUE(f.Shows("PgUp goes back"));
+  EXPECT_EQ(Trimmed(f.tmux->Line(1)), std::string(33, ' ') + "Backup: where");
+  EXPECT_EQ(Trimmed(f.tmux->Line(25)), "Field is required.");
+  EXPECT_EQ(f.tmux->CursorRow(), 3);
+  EXPECT_EQ(f.tmux->CursorColumn(), 12);
+  f.Text("/srv");
+  EXPECT_EQ(Trimmed(f.tmux->Line(25)), std::string(69, ' ') + "page 2 of 2");
+
+  // A click on the check field's prompt goes there, a click on its box
+  // while it is edited ticks it.
+  f.Text(Click(17, 5));
+  EXPECT_EQ(f.tmux->CursorRow(), 5);
+  EXPECT_EQ(Trimmed(f.tmux->Line(5)), std::string(11, ' ') + "[ ] Verify");
+  f.Text(Click(12, 5));
+  EXPECT_EQ(Trimmed(f.tmux->Line(5)), std::string(11, ' ') + "[X] Verify");
+
+  // PgUp shows the first page as it was left, PgDn the second.
+  f.Keys({"PPage"});
+  ASSERT_TRUE(f.Shows("page 1 of 2"));
+  EXPECT_EQ(Trimmed(f.tmux->Line(3)), "     Name: docs");
+  EXPECT_EQ(Trimmed(f.tmux->Line(5)), std::string(11, ' ') + "[ ] Compress");
+  EXPECT_EQ(Trimmed(f.tmux->Line(7)), " Archiver: ARC");
+  EXPECT_EQ(f.tmux->CursorRow(), 7);
+  f.Keys({"NPage"});
+  ASSERT_TRUE(f.Shows("page 2 of 2"));
+  EXPECT_EQ(Trimmed(f.tmux->Line(3)), "   Target: /srv");
+  f.Keys({"C-j"});
+  ASSERT_TRUE(f.Ended());
+  EXPECT_EQ(f.Status(), 0);
+  EXPECT_EQ(f.Out(), R"({"name": "docs", "compress": false, "archiver": "ARC", "target": "/srv", )"
+                     R"("verify": true})"
+                     "\n");
+}
+
+TEST(ScriptForm, ChecksAndChoicesForTheShell) {
+  FormInTmux f(kBackupForm, {"--shell"});
+  ASSERT_TRUE(f.Shows("Archiver:"));
+  f.Keys({"Enter", "Enter", "End"});
+  EXPECT_EQ(Trimmed(f.tmux->Line(7)), " Archiver: ARJ");
+  f.Keys({"NPage"});
+  ASSERT_TRUE(f.Shows("page 2 of 2"));
+  f.Text("it's");
+  f.Keys({"C-j"});
+  ASSERT_TRUE(f.Ended());
+  EXPECT_EQ(f.Status(), 0);
+  EXPECT_EQ(f.Out(), "name=''\ncompress=1\narchiver='ARJ'\ntarget='it'\\''s'\nverify=0\n");
+  int status = -1;
+  const std::string shown = RunCapture("cd " + ShellQuote(f.dir.Path()) +
+                                           " && eval \"$(cat out)\" && echo \"$compress "
+                                           "$archiver $target $verify\"",
+                                       &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(shown, "1 ARJ it's 0\n");
+}
+
+TEST(ScriptForm, EscapeOnTheSecondPageWritesNothing) {
+  FormInTmux f(kBackupForm);
+  ASSERT_TRUE(f.Shows("Archiver:"));
+  f.Text("docs");
+  f.Keys({"NPage"});
+  ASSERT_TRUE(f.Shows("page 2 of 2"));
+  f.Text("/srv");
+  f.Keys({"Escape"});
+  ASSERT_TRUE(f.Ended());
+  EXPECT_EQ(f.Status(), 1);
+  EXPECT_EQ(f.Out(), "");
+}
+
 TEST(ScriptForm, EscapeWritesNothingAndEndsWithStatus1) {
   FormInTmux f(kCustomerForm);
   ASSERT_TRUE(f.Shows("Branch:"));
