@@ -487,7 +487,10 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
   FormSetTextAttr(kFieldAttr);
   std::map<std::string, std::size_t> names;
   std::vector<std::size_t> onPage(description.Pages.size(), 0);
+  // Whether a page has an enterable field, and whether one of its fields
+  // was too faulty to tell.
   std::vector<bool> enterable(description.Pages.size(), false);
+  std::vector<bool> untold(description.Pages.size(), false);
   sf.Values.clear();
   sf.States.clear();
   for (std::size_t i = 0; i < description.Fields.size(); ++i) {
@@ -512,6 +515,8 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
                                      std::to_string(kScreenColumns)});
     ShortString<255> picture;
     int width = 0;
+    const bool untoldBefore = untold[f.Page];
+    untold[f.Page] = true;  // until the field is completed
     if (!PictureOf(f, where, picture, width, problems)) continue;
 
     // Checked as the field of its page it will be, and completed into
@@ -529,6 +534,7 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
     ShortString<255> promptStore, pictureStore, bufferStore;
     FormCompleteField(t, picture.View(), f.Prompt,
                       {&promptStore.Len, &pictureStore.Len, &bufferStore.Len});
+    untold[f.Page] = untoldBefore;
     enterable[f.Page] = enterable[f.Page] || (t.Options & OptSkip) == 0;
     Layout& layout = layouts[f.Page];
     if (!f.Prompt.empty() && PromptColumnOf(f) < 1)
@@ -543,7 +549,7 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
     if (onPage[p] == 0)
       problems.push_back({PageWhere(description, p, ""),
                           description.Paged ? "has no fields" : "the form has no fields"});
-    else if (!enterable[p] && problems.size() == before)
+    else if (!enterable[p] && !untold[p])
       problems.push_back({PageWhere(description, p, ""),
                           "no field can be entered: every field has the option \"skip\""});
   }

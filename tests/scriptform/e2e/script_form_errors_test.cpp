@@ -114,6 +114,34 @@ TEST(ScriptFormErrors, EachFaultIsNamedBeforeAnythingIsDrawn) {
       {"only skipped fields", Form({Field("a", w + R"(, "options": ["skip"])")}), {},
        p + "no field can be entered: every field has the option \"skip\"\n"},
       {"end", Form({Field("a", w)}, R"("end": "loop")"), {}, p + "end must be \"wrap\", \"stay\" or \"leave\"\n"},
+      {"unknown kind", Form({Field("a", w + R"(, "kind": "toggle")")}), {},
+       p + "field 1 (a): kind must be \"text\", \"check\" or \"choice\"\n"},
+      {"a choice too wide", Form({Field("a", R"("kind": "choice", "width": 3, "choices": ["ZIP", "GZIP"])")}), {},
+       p + "field 1 (a): choice 2 \"GZIP\" is 4 characters long; the field is 3 wide\n"},
+      {"no choices", Form({Field("a", R"("kind": "choice", "choices": [])")}), {},
+       p + "field 1 (a): choices is empty; a choice field needs one choice at least\n"},
+      {"choices missing", Form({Field("a", R"("kind": "choice")")}), {},
+       p + "field 1 (a): choices is missing; a choice field needs its list of choices\n"},
+      {"a value not among the choices", Form({Field("a", R"("kind": "choice", "choices": ["ZIP"], "value": "RAR")")}), {},
+       p + "field 1 (a): value \"RAR\" is not one of the choices\n"},
+      {"a picture on a check field", Form({Field("a", R"("kind": "check", "picture": "X")")}), {},
+       p + "field 1 (a): picture is for text fields; a check field is a box [X]\n"},
+      {"a picture on a choice field", Form({Field("a", R"("kind": "choice", "choices": ["A"], "picture": "X")")}), {},
+       p + "field 1 (a): picture is for text fields; a choice field shows its choices\n"},
+      {"a check field's value", Form({Field("a", R"("kind": "check", "value": "yes")")}), {},
+       p + "field 1 (a): value must be true or false\n"},
+      {"choices on a text field", Form({Field("a", w + R"(, "choices": ["A"])")}), {},
+       p + "field 1 (a): choices is for choice fields (\"kind\": \"choice\")\n"},
+      {"fields beside pages", "{\"fields\": [], \"pages\": [{\"fields\": [" + Field("a", w) + "]}]}", {},
+       p + "fields belongs in a page when the description has pages\n"},
+      {"a page without fields", "{\"pages\": [{\"fields\": [" + Field("a", w) + "]}, {\"fields\": []}]}", {},
+       p + "page 2: has no fields\n"},
+      {"a page with no field to enter", "{\"pages\": [{\"fields\": [" + Field("a", w) + "]}, {\"fields\": [" + Field("b", w + R"(, "options": ["skip"])") + "]}]}", {},
+       p + "page 2: no field can be entered: every field has the option \"skip\"\n"},
+      {"a name taken on another page", "{\"pages\": [{\"fields\": [" + Field("a", w) + "]}, {\"fields\": [" + Field("a", w) + "]}]}", {},
+       p + "page 2, field 1 (a): name \"a\" is taken by page 1, field 1 (a)\n"},
+      {"a field over the page indicator", "{\"pages\": [{\"fields\": [" + Field("a", w) + R"(, {"name": "b", "row": 25, "column": 68, "width": 5}]}, {"fields": [)" + Field("c", w) + "]}]}", {},
+       p + "page 1, field 2 (b): overlaps the page indicator at row 25, column 70\n"},
       // clang-format on
   };
   for (const BadCase& c : cases) {
@@ -133,6 +161,24 @@ TEST(ScriptFormErrors, AllFaultsAreToldTogether) {
             "veldox-form: f.json: field 1 (a): value \"abc\" is 3 characters long, longer than its "
             "picture \"99\"\n"
             "veldox-form: f.json: field 2 (b): overlaps field 1 (a) at row 2, column 10\n");
+}
+
+// The faults of fields of every kind on every page, at once.
+TEST(ScriptFormErrors, AllFaultsOfEveryPageAreToldTogether) {
+  const Outcome o = RunDetached(R"({"pages": [
+    {"fields": [{"name": "a", "kind": "choice", "row": 2, "column": 10, "width": 2,
+                 "choices": ["ZIP", "ARC"], "value": "RAR"}]},
+    {"fields": [{"name": "a", "kind": "check", "row": 2, "column": 79, "options": ["skip"]}]}]})");
+  EXPECT_EQ(o.Status, 2);
+  EXPECT_EQ(o.Err,
+            "veldox-form: f.json: page 1, field 1 (a): choice 1 \"ZIP\" is 3 characters long; the "
+            "field is 2 wide\n"
+            "veldox-form: f.json: page 1, field 1 (a): choice 2 \"ARC\" is 3 characters long; the "
+            "field is 2 wide\n"
+            "veldox-form: f.json: page 1, field 1 (a): value \"RAR\" is not one of the choices\n"
+            "veldox-form: f.json: page 2, field 1 (a): name \"a\" is taken by page 1, field 1 (a)\n"
+            "veldox-form: f.json: page 2, field 1 (a): off the screen: row 2, columns 79 to 81 do "
+            "not fit in the window's 25 rows and 80 columns\n");
 }
 
 TEST(ScriptFormErrors, UsageErrorsEndWithStatus2) {
