@@ -60,6 +60,18 @@ Script ReadmeScript() {
   return {"README", Between(readme, "```sh", "```", &from), ""};
 }
 
+// The README's second script: check fields, a choice and two pages.
+Script ReadmePagesScript() {
+  const std::string readme = ReadText(VELDOX_SOURCE_DIR "/README.md");
+  size_t from = readme.find("## Forms for your own scripts");
+  std::string body;
+  while (body.find("backup.sh") == std::string::npos && from != std::string::npos) {
+    body = Between(readme, "```sh", "```", &from);
+    if (body.empty()) break;
+  }
+  return {"README pages", body, ""};
+}
+
 Script ManualScript() {
   const std::string page = ReadText(VELDOX_SOURCE_DIR "/man/veldox-form.1");
   size_t from = page.find(".SH EXAMPLE");
@@ -131,6 +143,26 @@ TEST(DocumentedScripts, AcceptedTheyPrintTheValues) {
     EXPECT_EQ(run.Status(), "0\n");
     EXPECT_EQ(run.Out(), c.Printed);
   }
+}
+
+// As the README says to use it: keys on the first page, PgDn, keys on the
+// second.
+TEST(DocumentedScripts, ThePagesScriptPrintsTheValues) {
+  const Script s = ReadmePagesScript();
+  ASSERT_NE(s.Body, "");
+  ScriptInTmux run(s);
+  ASSERT_TRUE(run.Shows("page 1 of 2"));
+  run.tmux->SendKeys({"Enter", "Space", "Enter"});
+  run.tmux->SendText("l");
+  run.tmux->WaitStable();
+  run.tmux->SendKeys({"NPage"});
+  ASSERT_TRUE(run.Shows("page 2 of 2"));
+  run.tmux->SendText("/srv/backup");
+  run.tmux->WaitStable();
+  run.tmux->SendKeys({"Enter", "Space", "C-j"});
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.Status(), "0\n");
+  EXPECT_EQ(run.Out(), "/home to /srv/backup as LZH, compress 0, verify 1\n");
 }
 
 TEST(DocumentedScripts, AbandonedTheyStopBeforeUsingTheValues) {
