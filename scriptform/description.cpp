@@ -102,7 +102,7 @@ class MemberReader {
 
 // Where a place of a page is: "page 2, line 1", or "line 1" in a
 // description of one page.
-std::string OnPage(const FormDescription& description, std::size_t page, std::string where) {
+std::string OnPage(const FormDescription& description, std::size_t page, const std::string& where) {
   return description.Paged ? "page " + std::to_string(page + 1) + ", " + where : where;
 }
 
