@@ -45,29 +45,29 @@ std::optional<int> CliParse(CLI::App& app, const std::vector<std::string>& words
   return std::nullopt;
 }
 
-std::string CliSubcommandUsage(std::string_view program,
-                               const std::vector<CliSubcommand*>& commands, std::string_view text) {
-  std::string usage;
+CliCommandLine::CliCommandLine(std::string_view program,
+                               std::vector<std::unique_ptr<CliSubcommand>> commands,
+                               std::string_view about)
+    : App(std::string(program), std::string(program)), Commands(std::move(commands)) {
+  App.set_help_flag("-h,--help");
+  CliAddVersionFlag(App);
+  App.require_subcommand(1);
   const std::string indent(std::string_view("usage: ").size(), ' ');
-  for (const CliSubcommand* command : commands)
-    usage.append(usage.empty() ? "usage: " : indent)
+  for (const std::unique_ptr<CliSubcommand>& command : Commands) {
+    command->App = App.add_subcommand(std::string(command->Name), std::string(command->Summary));
+    command->Define(*command->App);
+    Usage.append(Usage.empty() ? "usage: " : indent)
         .append(program)
         .append(" ")
         .append(command->Usage)
         .append("\n");
-  usage.append(indent).append(program).append(" --help | --version\n");
-  return usage.append(text);
+  }
+  Usage.append(indent).append(program).append(" --help | --version\n").append(about);
 }
 
-int CliRunSubcommand(CLI::App& app, const std::vector<CliSubcommand*>& commands,
-                     const CliWords& words, std::string_view usage) {
-  app.require_subcommand(1);
-  for (CliSubcommand* command : commands) {
-    command->App = app.add_subcommand(std::string(command->Name), std::string(command->Summary));
-    command->Define(*command->App);
-  }
-  if (auto done = CliParse(app, words.Before, usage)) return *done;
-  for (CliSubcommand* command : commands)
+int CliRunSubcommand(CliCommandLine& line, const CliWords& words) {
+  if (auto done = CliParse(line.App, words.Before, line.Usage)) return *done;
+  for (const std::unique_ptr<CliSubcommand>& command : line.Commands)
     if (command->App->parsed()) return command->Run(words);
   return ExitUsage;  // CLI11 requires one, so not reached
 }

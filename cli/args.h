@@ -5,6 +5,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,17 +53,26 @@ class CliSubcommand {
   CLI::App* App = nullptr;
 };
 
-// The usage of a program of subcommands: "usage: PROGRAM USAGE" for the
-// first, "       PROGRAM USAGE" for the others, the help and version line,
-// then text.
-std::string CliSubcommandUsage(std::string_view program,
-                               const std::vector<CliSubcommand*>& commands, std::string_view text);
+// A program of subcommands: its parser with every subcommand defined on it,
+// the subcommands, and the usage drawn from their lines. Made by each
+// program's ...CommandLine() function, which tools (shell completion) may
+// call to walk App without running anything.
+struct CliCommandLine {
+  CLI::App App;
+  std::vector<std::unique_ptr<CliSubcommand>> Commands;
+  std::string Usage;
 
-// Defines every command on app (which requires one), parses words.Before,
-// and runs the command given with words. Help, version and usage errors as
-// CliParse gives them.
-int CliRunSubcommand(CLI::App& app, const std::vector<CliSubcommand*>& commands,
-                     const CliWords& words, std::string_view usage);
+  // Defines commands on a parser named program (which requires one of
+  // them), and the usage: "usage: PROGRAM USAGE" for the first,
+  // "       PROGRAM USAGE" for the others, the help and version line, then
+  // about.
+  CliCommandLine(std::string_view program, std::vector<std::unique_ptr<CliSubcommand>> commands,
+                 std::string_view about);
+};
+
+// Parses words.Before with line.App and runs the command given with words.
+// Help, version and usage errors as CliParse gives them.
+int CliRunSubcommand(CliCommandLine& line, const CliWords& words);
 
 // Parses words (without the program name) with app. Returns nullopt when
 // the command line was understood; otherwise the exit status, after printing

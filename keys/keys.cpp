@@ -302,29 +302,31 @@ class ResetCommand : public ChangeCommand {
   }
 };
 
-// The usage, with the command names indented by two.
-std::string Usage(const std::vector<CliSubcommand*>& commands) {
-  std::string usage = CliSubcommandUsage("veldox-keys", commands, kAbout);
+// What --help says after the usage lines: the about text, then the command
+// names indented by two.
+std::string About() {
+  std::string about = kAbout;
   const std::string names = CommandNameList();
   for (std::size_t at = 0; at < names.size();) {
     const std::size_t nl = std::min(names.find('\n', at), names.size());
-    usage += "  " + names.substr(at, nl - at) + "\n";
+    about += "  " + names.substr(at, nl - at) + "\n";
     at = nl + 1;
   }
-  return usage;
+  return about;
 }
 
 }  // namespace
 
+std::unique_ptr<CliCommandLine> KeysCommandLine() {
+  std::vector<std::unique_ptr<CliSubcommand>> commands;
+  commands.push_back(std::make_unique<ShowCommand>());
+  commands.push_back(std::make_unique<BindCommand>());
+  commands.push_back(std::make_unique<UnbindCommand>());
+  commands.push_back(std::make_unique<ResetCommand>());
+  return std::make_unique<CliCommandLine>("veldox-keys", std::move(commands), About());
+}
+
 int RunKeys(const std::vector<std::string>& args) {
   CliProgramName = "veldox-keys";
-  ShowCommand show;
-  BindCommand bind;
-  UnbindCommand unbind;
-  ResetCommand reset;
-  const std::vector<CliSubcommand*> commands = {&show, &bind, &unbind, &reset};
-  CLI::App app{"veldox-keys", "veldox-keys"};
-  app.set_help_flag("-h,--help");
-  CliAddVersionFlag(app);
-  return CliRunSubcommand(app, commands, CliWords{args, {}, false}, Usage(commands));
+  return CliRunSubcommand(*KeysCommandLine(), CliWords{args, {}, false});
 }

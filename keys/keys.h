@@ -12,10 +12,17 @@
 // a patched copy instead and leaves BINARY alone.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "cli/args.h"
 
 // Runs one command line (without the program name); returns the exit status:
 // 0 done, 1 the binary could not be read or written, 2 a usage error or a
 // binding the table refuses (then nothing is written).
 int RunKeys(const std::vector<std::string>& args);
+
+// The program's command line: its subcommands, each with its options, on
+// one parser; what RunKeys parses and runs.
+std::unique_ptr<CliCommandLine> KeysCommandLine();

@@ -1,7 +1,9 @@
 #include "scriptform/program.h"
 
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,43 +46,68 @@ int Report(const std::string& file, const std::vector<Problem>& problems) {
   return ExitBadDescription;
 }
 
-}  // namespace
-
-int RunFormProgram(const std::vector<std::string>& args, unsigned closed) {
-  const CliWords words = CliSplitAtDoubleDash(args);
-  CLI::App app("veldox-form", "veldox-form");
-  CliAddVersionFlag(app);
-  bool shell = false;
-  bool json = false;
-  std::vector<std::string> files;
-  app.add_flag("--shell", shell)->excludes(app.add_flag("--json", json));
-  app.add_option("FORMFILE", files);
-  if (auto done = CliParse(app, words.Before, kUsage)) return *done;
-  files.insert(files.end(), words.After.begin(), words.After.end());
-  if (files.size() != 1) {
-    CliUsageError(files.empty() ? "no FORMFILE given" : "one FORMFILE only");
-    return ExitUsage;
-  }
-
-  if ((closed & CliClosedStdout) != 0) {
-    // The values would go nowhere, and the form would be filled in for nothing.
-    CliReport("standard output", "closed; the values would have nowhere to go");
-    return ExitOutputError;
-  }
-
-  const std::string& path = files[0];
+// The description in path, read, checked and built into form. Returns the
+// status when any of that fails, after reporting every fault found.
+std::optional<int> LoadForm(const std::string& path, bool shellNames, ScriptForm& form) {
   const std::string file = path == "-" ? "standard input" : path;
   std::string text, cause;
   if (!CliReadAll(path, kDescriptionLimit, text, cause)) {
     CliReport(file, cause);
     return ExitBadDescription;
   }
-  ScriptForm form;
   std::vector<Problem> problems;
   if (!ReadFormDescription(text, form.Description, problems)) return Report(file, problems);
   FormUnitInit();
   AttributeMapping = false;
-  if (!CheckAndBuild(form, shell, problems)) return Report(file, problems);
+  if (!CheckAndBuild(form, shellNames, problems)) return Report(file, problems);
+  return std::nullopt;
+}
+
+// The values for the script, written whole; a write that fails counts as
+// abandoned. Ends the process.
+[[noreturn]] void WriteValues(const ScriptForm& form, bool shell, std::uint8_t command) {
+  std::size_t lost = 0;
+  const std::string out =
+      shell ? ValuesAsShell(form, CliLocaleEncoding(), &lost) : ValuesAsJson(form);
+  if (!CliWriteAll(STDOUT_FILENO, out.data(), out.size())) {
+    // The values did not all arrive: for the script, as if abandoned.
+    CliReport("standard output", CliErrnoText(errno));
+    ScreenExit(ExitOutputError);
+  }
+  if (lost > 0)
+    CliReport("--shell", "values written with " + std::to_string(lost) +
+                             " '?' for characters the locale's encoding lacks; --json writes "
+                             "them whole");
+  ScreenExit(command == CmdExitField ? ExitByExitField : ExitDone);
+}
+
+}  // namespace
+
+void DefineFormCommandLine(CLI::App& app, FormArguments& into) {
+  CliAddVersionFlag(app);
+  app.add_flag("--shell", into.Shell)->excludes(app.add_flag("--json", into.Json));
+  app.add_option("FORMFILE", into.Files);
+}
+
+int RunFormProgram(const std::vector<std::string>& args, unsigned closed) {
+  const CliWords words = CliSplitAtDoubleDash(args);
+  CLI::App app("veldox-form", "veldox-form");
+  FormArguments given;
+  DefineFormCommandLine(app, given);
+  if (auto done = CliParse(app, words.Before, kUsage)) return *done;
+  given.Files.insert(given.Files.end(), words.After.begin(), words.After.end());
+  if (given.Files.size() != 1) {
+    CliUsageError(given.Files.empty() ? "no FORMFILE given" : "one FORMFILE only");
+    return ExitUsage;
+  }
+  if ((closed & CliClosedStdout) != 0) {
+    // The values would go nowhere, and the form would be filled in for nothing.
+    CliReport("standard output", "closed; the values would have nowhere to go");
+    return ExitOutputError;
+  }
+
+  ScriptForm form;
+  if (auto failed = LoadForm(given.Files[0], given.Shell, form)) return *failed;
 
   if (!ScreenStartupOnTerminal("/dev/tty")) {
     CliReport("/dev/tty", CliErrnoText(errno) + "; the form needs a terminal to be drawn on");
@@ -91,18 +118,5 @@ int RunFormProgram(const std::vector<std::string>& args, unsigned closed) {
   ClearWindow();
   ScreenCloseDevice();
   if (command == CmdAbandon) ScreenExit(ExitAbandoned);
-  std::size_t lost = 0;
-  const std::string out =
-      shell ? ValuesAsShell(form, CliLocaleEncoding(), &lost) : ValuesAsJson(form);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  if (std::fflush(stdout) != 0) {
-    // The values did not all arrive: for the script, as if abandoned.
-    CliReport("standard output", CliErrnoText(errno));
-    ScreenExit(ExitOutputError);
-  }
-  if (lost > 0)
-    CliReport("--shell", "values written with " + std::to_string(lost) +
-                             " '?' for characters the locale's encoding lacks; --json writes "
-                             "them whole");
-  ScreenExit(command == CmdExitField ? ExitByExitField : ExitDone);
+  WriteValues(form, given.Shell, command);
 }

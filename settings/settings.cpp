@@ -357,15 +357,16 @@ class CopyCommand : public CliSubcommand {
 
 }  // namespace
 
+std::unique_ptr<CliCommandLine> SettingsCommandLine() {
+  std::vector<std::unique_ptr<CliSubcommand>> commands;
+  commands.push_back(std::make_unique<ShowCommand>());
+  commands.push_back(std::make_unique<SetCommand>());
+  commands.push_back(std::make_unique<DiffCommand>());
+  commands.push_back(std::make_unique<CopyCommand>());
+  return std::make_unique<CliCommandLine>("veldox-settings", std::move(commands), kAbout);
+}
+
 int RunSettings(const std::vector<std::string>& args) {
   CliProgramName = "veldox-settings";
-  ShowCommand show;
-  SetCommand set;
-  DiffCommand diff;
-  CopyCommand copy;
-  const std::vector<CliSubcommand*> commands = {&show, &set, &diff, &copy};
-  CLI::App app("veldox-settings", "veldox-settings");
-  CliAddVersionFlag(app);
-  return CliRunSubcommand(app, commands, CliSplitAtDoubleDash(args),
-                          CliSubcommandUsage("veldox-settings", commands, kAbout));
+  return CliRunSubcommand(*SettingsCommandLine(), CliSplitAtDoubleDash(args));
 }

@@ -12,9 +12,16 @@
 // in process with the file layer's seams.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "cli/args.h"
 
 // args: the arguments after the program name. Returns the exit status
 // (ExitStatus). Pre: the locale is set (setlocale(LC_ALL, "")).
 int RunSettings(const std::vector<std::string>& args);
+
+// The program's command line: its subcommands, each with its options, on
+// one parser; what RunSettings parses and runs.
+std::unique_ptr<CliCommandLine> SettingsCommandLine();
