@@ -465,97 +465,97 @@ bool PictureOf(const FieldDescription& f, const std::string& where, ShortString<
   return true;
 }
 
-}  // namespace
+// A name is the field's own, and one the shell can take when it must.
+void CheckName(const FormDescription& description, std::size_t i, bool shellNames,
+               std::map<std::string, std::size_t>& names, std::vector<Problem>& problems) {
+  const FieldDescription& f = description.Fields[i];
+  if (f.Name.empty()) return;
+  const auto [it, fresh] = names.emplace(f.Name, i);
+  if (!fresh)
+    problems.push_back({f.Where, "name " + nlohmann::json(f.Name).dump() + " is taken by " +
+                                     description.Fields[it->second].Where});
+  if (shellNames && !IsShellName(f.Name))
+    problems.push_back({f.Where, "name " + nlohmann::json(f.Name).dump() +
+                                     " is no shell variable name (letters, digits and _, "
+                                     "not a digit first), as --shell needs"});
+}
 
-bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& problems) {
-  const FormDescription& description = sf.Description;
-  const std::size_t before = problems.size();
-  Window w;
-  if (!ReadWindow(description, w, problems)) return false;
-
-  sf.Pages.clear();
-  std::vector<Layout> layouts;
-  for (std::size_t p = 0; p < description.Pages.size(); ++p) {
-    SetUpPage(sf.Pages.emplace_back(), description, w);
-    layouts.emplace_back(w);
-    CheckPageTexts(description, p, w, layouts.back(), problems);
-  }
-
-  // The fields: each completed by the library's own check, as it would be
-  // added, then held to this program's rules.
-  FormSetEditAttr(kFieldAttr);
-  FormSetTextAttr(kFieldAttr);
-  std::map<std::string, std::size_t> names;
-  std::vector<std::size_t> onPage(description.Pages.size(), 0);
-  // Whether a page has an enterable field, and whether one of its fields
-  // was too faulty to tell.
-  std::vector<bool> enterable(description.Pages.size(), false);
-  std::vector<bool> untold(description.Pages.size(), false);
-  sf.Values.clear();
-  sf.States.clear();
-  for (std::size_t i = 0; i < description.Fields.size(); ++i) {
-    const FieldDescription& f = description.Fields[i];
-    const std::string& where = f.Where;
-    sf.Values.emplace_back(f.Kind == FieldKind::Text ? std::string_view(f.Value) : "");
-    sf.States.push_back(StartState(f));
-    const std::size_t number = onPage[f.Page]++;
-    if (!f.Name.empty()) {
-      const auto [it, fresh] = names.emplace(f.Name, i);
-      if (!fresh)
-        problems.push_back({where, "name " + nlohmann::json(f.Name).dump() + " is taken by " +
-                                       description.Fields[it->second].Where});
-      if (shellNames && !IsShellName(f.Name))
-        problems.push_back({where, "name " + nlohmann::json(f.Name).dump() +
-                                       " is no shell variable name (letters, digits and _, "
-                                       "not a digit first), as --shell needs"});
-    }
-    if (static_cast<int>(f.Help.size()) > kScreenColumns)
-      problems.push_back({where, "help is " + std::to_string(f.Help.size()) +
+void CheckHelp(const FieldDescription& f, std::vector<Problem>& problems) {
+  if (static_cast<int>(f.Help.size()) > kScreenColumns)
+    problems.push_back({f.Where, "help is " + std::to_string(f.Help.size()) +
                                      " characters long; the last row holds " +
                                      std::to_string(kScreenColumns)});
-    ShortString<255> picture;
-    int width = 0;
-    const bool untoldBefore = untold[f.Page];
-    untold[f.Page] = true;  // until the field is completed
-    if (!PictureOf(f, where, picture, width, problems)) continue;
+}
 
-    // Checked as the field of its page it will be, and completed into
-    // scratch storage as FormAddField would complete it.
-    FieldDefaults defaults(f);
-    FormField t = FieldTemplate(f, i, sf.Values.back());
-    t.Width = static_cast<std::uint8_t>(width);
-    EntryForm probe = sf.Pages[f.Page];
-    probe.FieldCount = static_cast<std::uint16_t>(std::min<std::size_t>(number, FormMaxFields));
-    if (const std::optional<FormFault> fault = FormCheckField(probe, t, picture)) {
-      problems.push_back({where, LibraryProblem(fault->Code, t, w)});
-      if (fault->Code == 1) break;  // and so for every field after it
-      continue;
-    }
-    ShortString<255> promptStore, pictureStore, bufferStore;
-    FormCompleteField(t, picture.View(), f.Prompt,
-                      {&promptStore.Len, &pictureStore.Len, &bufferStore.Len});
-    untold[f.Page] = untoldBefore;
-    enterable[f.Page] = enterable[f.Page] || (t.Options & OptSkip) == 0;
-    Layout& layout = layouts[f.Page];
-    if (!f.Prompt.empty() && PromptColumnOf(f) < 1)
-      problems.push_back({where, "prompt does not fit left of the field; give prompt_column"});
-    else
-      layout.Claim(where + "'s prompt", false, t.PromptRow, t.PromptColumn,
-                   static_cast<int>(f.Prompt.size()), problems);
-    layout.Claim(where, false, t.Row, t.Column, t.Width, problems);
-    if (f.Kind == FieldKind::Text) CheckPictureAndValue(f, where, t, problems);
+// What the fields checked so far tell of each page.
+struct PageTally {
+  explicit PageTally(std::size_t pages)
+      : Fields(pages, 0), Enterable(pages, false), Untold(pages, false) {}
+  std::vector<std::size_t> Fields;  // how many the page has
+  std::vector<bool> Enterable;      // one of them can be entered
+  std::vector<bool> Untold;         // one of them was too faulty to tell
+};
+
+enum class FieldChecked : std::uint8_t { Next, Stop };
+
+// Field i, checked as the field of its page it will be (by the library's own
+// check, completed into scratch storage as FormAddField would complete it),
+// then held to this program's rules: its place on the page, its picture and
+// value. Stop when no field after it can be checked either.
+FieldChecked CheckField(ScriptForm& sf, std::size_t i, const Window& w,
+                        std::vector<Layout>& layouts, PageTally& tally,
+                        std::vector<Problem>& problems) {
+  const FieldDescription& f = sf.Description.Fields[i];
+  const std::string& where = f.Where;
+  const std::size_t number = tally.Fields[f.Page]++;
+  ShortString<255> picture;
+  int width = 0;
+  const bool untoldBefore = tally.Untold[f.Page];
+  tally.Untold[f.Page] = true;  // until the field is completed
+  if (!PictureOf(f, where, picture, width, problems)) return FieldChecked::Next;
+
+  FieldDefaults defaults(f);
+  FormField t = FieldTemplate(f, i, sf.Values[i]);
+  t.Width = static_cast<std::uint8_t>(width);
+  EntryForm probe = sf.Pages[f.Page];
+  probe.FieldCount = static_cast<std::uint16_t>(std::min<std::size_t>(number, FormMaxFields));
+  if (const std::optional<FormFault> fault = FormCheckField(probe, t, picture)) {
+    problems.push_back({where, LibraryProblem(fault->Code, t, w)});
+    return fault->Code == 1 ? FieldChecked::Stop
+                            : FieldChecked::Next;  // 1: so for every field after it
   }
+  ShortString<255> promptStore, pictureStore, bufferStore;
+  FormCompleteField(t, picture.View(), f.Prompt,
+                    {&promptStore.Len, &pictureStore.Len, &bufferStore.Len});
+  tally.Untold[f.Page] = untoldBefore;
+  tally.Enterable[f.Page] = tally.Enterable[f.Page] || (t.Options & OptSkip) == 0;
+  Layout& layout = layouts[f.Page];
+  if (!f.Prompt.empty() && PromptColumnOf(f) < 1)
+    problems.push_back({where, "prompt does not fit left of the field; give prompt_column"});
+  else
+    layout.Claim(where + "'s prompt", false, t.PromptRow, t.PromptColumn,
+                 static_cast<int>(f.Prompt.size()), problems);
+  layout.Claim(where, false, t.Row, t.Column, t.Width, problems);
+  if (f.Kind == FieldKind::Text) CheckPictureAndValue(f, where, t, problems);
+  return FieldChecked::Next;
+}
+
+// Every page has a field, and one that can be entered.
+void CheckPagesHaveFields(const FormDescription& description, const PageTally& tally,
+                          std::vector<Problem>& problems) {
   for (std::size_t p = 0; p < description.Pages.size(); ++p) {
-    if (onPage[p] == 0)
+    if (tally.Fields[p] == 0)
       problems.push_back({PageWhere(description, p, ""),
                           description.Paged ? "has no fields" : "the form has no fields"});
-    else if (!enterable[p] && !untold[p])
+    else if (!tally.Enterable[p] && !tally.Untold[p])
       problems.push_back({PageWhere(description, p, ""),
                           "no field can be entered: every field has the option \"skip\""});
   }
-  if (problems.size() != before) return false;
+}
 
-  // Everything holds: the fields are added, which cannot fail now.
+// Adds every field to its page. Pre: every check held, so no add can fail.
+void AddFields(ScriptForm& sf) {
+  const FormDescription& description = sf.Description;
   for (std::size_t i = 0; i < description.Fields.size(); ++i) {
     const FieldDescription& f = description.Fields[i];
     FieldDefaults defaults(f);
@@ -575,8 +575,11 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
       FormAddField(form, text, picture, prompt);
     }
   }
-  // Each variable as the run loop leaves it when its field is left, so that
-  // a field never entered reads as one entered and left unchanged.
+}
+
+// Each variable as the run loop leaves it when its field is left, so that
+// a field never entered reads as one entered and left unchanged.
+void SettleValues(ScriptForm& sf) {
   for (EntryForm& form : sf.Pages) {
     for (FormField* f = form.FirstField; f != nullptr; f = f->Next) {
       f->Convert(*f, false);
@@ -584,6 +587,44 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
       f->Convert(*f, true);
     }
   }
+}
+
+}  // namespace
+
+bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& problems) {
+  const FormDescription& description = sf.Description;
+  const std::size_t before = problems.size();
+  Window w;
+  if (!ReadWindow(description, w, problems)) return false;
+
+  sf.Pages.clear();
+  std::vector<Layout> layouts;
+  for (std::size_t p = 0; p < description.Pages.size(); ++p) {
+    SetUpPage(sf.Pages.emplace_back(), description, w);
+    layouts.emplace_back(w);
+    CheckPageTexts(description, p, w, layouts.back(), problems);
+  }
+
+  FormSetEditAttr(kFieldAttr);
+  FormSetTextAttr(kFieldAttr);
+  sf.Values.clear();
+  sf.States.clear();
+  for (const FieldDescription& f : description.Fields) {
+    sf.Values.emplace_back(f.Kind == FieldKind::Text ? std::string_view(f.Value) : "");
+    sf.States.push_back(StartState(f));
+  }
+  std::map<std::string, std::size_t> names;
+  PageTally tally(description.Pages.size());
+  for (std::size_t i = 0; i < description.Fields.size(); ++i) {
+    CheckName(description, i, shellNames, names, problems);
+    CheckHelp(description.Fields[i], problems);
+    if (CheckField(sf, i, w, layouts, tally, problems) == FieldChecked::Stop) break;
+  }
+  CheckPagesHaveFields(description, tally, problems);
+  if (problems.size() != before) return false;
+
+  AddFields(sf);
+  SettleValues(sf);
   return true;
 }
 
