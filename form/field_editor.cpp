@@ -3,8 +3,8 @@
 // One call of FormEditString edits a private copy of the field's text, one
 // character per picture position, and hands it to the field's Buffer only
 // when a command ends the field and the text passes the picture and the
-// field's Validate. Every step works inside the picture: positions 1..L,
-// where L is the picture's length; the text never changes length.
+// field's Validate. Every step works inside the picture: positions 1..pictureLength,
+// where pictureLength is the picture's length; the text never changes length.
 #include "form/field_editor.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "form/command_keys.h"
 #include "form/form_display.h"
+#include "form/navigation.h"
 #include "form/picture.h"
 #include "screen/screen.h"
 
@@ -30,14 +31,14 @@ bool InNavigationSet(std::uint8_t command) {
 }
 
 // The state of one call. Positions are ints so that the cursor can stand
-// just outside the field (0, or E + 1) while a command decides whether it
-// leaves; every read or write of the text is at a position in 1..L.
+// just outside the field (0, or lastPosition + 1) while a command decides whether it
+// leaves; every read or write of the text is at a position in 1..pictureLength.
 //
-// Invariants: text holds exactly L characters; map[p] is set only for p in
-// 1..L (template positions, and '$' and ',' positions); when N > 0, F <= E,
-// both are editable, and whenever the field is drawn the cursor stands on an
-// editable position between them; when N is 0 (no position can be typed
-// into) F, E and TextEnd are 0 and no command types or deletes.
+// Invariants: text holds exactly pictureLength characters; map[p] is set only for p in
+// 1..pictureLength (template positions, and '$' and ',' positions); when typableCount > 0,
+// firstPosition <= lastPosition, both are editable, and whenever the field is drawn the cursor
+// stands on an editable position between them; when typableCount is 0 (no position can be typed
+// into) firstPosition, lastPosition and TextEnd are 0 and no command types or deletes.
 struct FieldEditor {
   EntryForm& form;
   FormField& target;  // the caller's record: Buffer, and what Validate is given
@@ -45,12 +46,15 @@ struct FieldEditor {
 
   ShortString<255> text;
   EditableMap map{};
-  int L = 0;
-  int F = 0;
-  int E = 0;
-  int N = 0;
-  int TextEnd = 0;
-  int D = 0;  // position of the first '.' of the picture, 0 when there is none
+  int pictureLength = 0;  // the text's positions are 1..pictureLength
+  // The first position the cursor stands on (the first editable one after
+  // as many positions as the picture has '$' and ','), and the last
+  // editable position.
+  int firstPosition = 0;
+  int lastPosition = 0;
+  int typableCount = 0;   // positions a character can be typed into
+  int TextEnd = 0;        // the last editable position that holds no blank, 0: none
+  int pointPosition = 0;  // of the first '.' of the picture, 0 when there is none
   int cursor = 0;
   int prevCursor = 0;
   int scroll = 0;
@@ -60,6 +64,10 @@ struct FieldEditor {
   bool exitField = false;
   bool done = false;
   std::uint16_t key = 0;
+  // The command being processed, as the steps rewrite it. FormLastCommand
+  // is given each command as it is read and its final value at the end of
+  // the step; no hook a step calls reads it in between.
+  std::uint8_t command = CmdNone;
   int screenRow = 0;
   int screenColumn = 0;
 
@@ -68,8 +76,10 @@ struct FieldEditor {
   bool HasOption(std::uint16_t option) const { return (field.Options & option) != 0; }
   bool HasOption2(std::uint16_t option) const { return (field.Options2 & option) != 0; }
   char PictureAt(int p) const { return static_cast<char>(field.Picture[p]); }
-  bool Editable(int p) const { return p >= 1 && p <= L && map[static_cast<std::size_t>(p)] != 0; }
-  // Pre: 1 <= p <= L.
+  bool Editable(int p) const {
+    return p >= 1 && p <= pictureLength && map[static_cast<std::size_t>(p)] != 0;
+  }
+  // Pre: 1 <= p <= pictureLength.
   char& At(int p) { return text.At(static_cast<std::size_t>(p)); }
 
   void Start(std::uint8_t start);
@@ -125,9 +135,9 @@ struct FieldEditor {
 // ---- Picture and text ------------------------------------------------------------
 
 void FieldEditor::ScanPicture() {
-  numeric = D != 0;
+  numeric = pointPosition != 0;
   int symbols = 0;
-  for (int p = 1; p <= L; ++p) {
+  for (int p = 1; p <= pictureLength; ++p) {
     const char c = PictureAt(p);
     if (c == '$' || c == ',') {
       map[static_cast<std::size_t>(p)] = 1;
@@ -137,31 +147,31 @@ void FieldEditor::ScanPicture() {
       plainChar = c;
     }
   }
-  F = E = N = 0;
-  for (int p = 1; p <= L; ++p) {
+  firstPosition = lastPosition = typableCount = 0;
+  for (int p = 1; p <= pictureLength; ++p) {
     if (!Editable(p)) continue;
-    if (F == 0) F = p;
-    E = p;
-    ++N;
+    if (firstPosition == 0) firstPosition = p;
+    lastPosition = p;
+    ++typableCount;
   }
   // The '$' and ',' positions belong to the text (alignment moves digits
   // through them) but the cursor starts after as many positions as there
   // are symbols, and on one it can type into: with a literal among the
-  // first positions, F would otherwise be that literal, and the first
+  // first positions, firstPosition would otherwise be that literal, and the first
   // character typed after ClearField would overwrite it.
-  N -= symbols;
-  if (N > 0) {
-    F += symbols;
-    while (F < E && !Editable(F)) ++F;
+  typableCount -= symbols;
+  if (typableCount > 0) {
+    firstPosition += symbols;
+    while (firstPosition < lastPosition && !Editable(firstPosition)) ++firstPosition;
   } else {
-    F = E = N = 0;
+    firstPosition = lastPosition = typableCount = 0;
   }
 }
 
 void FieldEditor::RestoreText() {
   const StrRef buffer = target.BufferRef();
-  text.Assign(buffer.View().substr(0, static_cast<std::size_t>(L)));
-  while (text.Length() < L) text.Append(" ");
+  text.Assign(buffer.View().substr(0, static_cast<std::size_t>(pictureLength)));
+  while (text.Length() < pictureLength) text.Append(" ");
   if (numeric) {
     const std::string_view currency = PictureCurrency.View();
     const std::size_t at = text.View().find(currency);
@@ -169,7 +179,7 @@ void FieldEditor::RestoreText() {
         at != std::string_view::npos && Editable(static_cast<int>(at) + 1)) {
       for (std::size_t i = 0; i < currency.size(); ++i) At(static_cast<int>(at + i) + 1) = kBlank;
     }
-    for (int p = 1; p <= L; ++p)
+    for (int p = 1; p <= pictureLength; ++p)
       if (At(p) == PictureCommaChar) At(p) = kBlank;
     AlignDecimal(true, true);
   }
@@ -177,13 +187,13 @@ void FieldEditor::RestoreText() {
 }
 
 void FieldEditor::FindTextEnd() {
-  int t = E;
+  int t = lastPosition;
   while (t != 0 && (!Editable(t) || At(t) == kBlank)) --t;
   TextEnd = t;
 }
 
 // Integer part: the characters of the segment before the decimal point (of
-// E's segment when there is none) end right-aligned in their order, and a
+// lastPosition's segment when there is none) end right-aligned in their order, and a
 // blank last position becomes '0'. Fraction part: the segment after the
 // point ends left-aligned with zeros behind. A part whose first position is
 // not editable (a point first or last in the picture, a literal beside it)
@@ -191,7 +201,7 @@ void FieldEditor::FindTextEnd() {
 void FieldEditor::AlignDecimal(bool integerPart, bool fractionPart) {
   const int savedCursor = cursor;
   if (integerPart) {
-    const int p = D != 0 ? D - 1 : E;
+    const int p = pointPosition != 0 ? pointPosition - 1 : lastPosition;
     if (Editable(p)) {
       const int s1 = SegmentStart(p);
       const int s2 = SegmentEnd(p);
@@ -202,8 +212,8 @@ void FieldEditor::AlignDecimal(bool integerPart, bool fractionPart) {
       if (At(s2) == kBlank) At(s2) = '0';
     }
   }
-  if (fractionPart && D != 0) {
-    const int p = D + 1;
+  if (fractionPart && pointPosition != 0) {
+    const int p = pointPosition + 1;
     if (Editable(p) && SegmentEnd(p) != p) {
       const int s1 = SegmentStart(p);
       const int s2 = SegmentEnd(p);
@@ -221,21 +231,21 @@ void FieldEditor::AlignDecimal(bool integerPart, bool fractionPart) {
 
 void FieldEditor::CursorHome() {
   scroll = 0;
-  cursor = F;
+  cursor = firstPosition;
 }
 
 void FieldEditor::CursorAfterText() {
   cursor = TextEnd + 1;
-  if (cursor > E) cursor = E;
-  while (!Editable(cursor) && cursor < E) ++cursor;
+  if (cursor > lastPosition) cursor = lastPosition;
+  while (!Editable(cursor) && cursor < lastPosition) ++cursor;
 }
 
 void FieldEditor::CursorAdvance() {
   ++cursor;
-  while (cursor < E && !Editable(cursor)) ++cursor;
+  while (cursor < lastPosition && !Editable(cursor)) ++cursor;
 }
 
-// Pre: cursor > F, so an editable position lies to the left.
+// Pre: cursor > firstPosition, so an editable position lies to the left.
 void FieldEditor::StepLeft() {
   --cursor;
   while (cursor > 0 && !Editable(cursor)) --cursor;
@@ -247,7 +257,7 @@ int FieldEditor::SegmentStart(int p) const {
 }
 
 int FieldEditor::SegmentEnd(int p) const {
-  while (p < L && Editable(p + 1)) ++p;
+  while (p < pictureLength && Editable(p + 1)) ++p;
   return p;
 }
 
@@ -265,15 +275,15 @@ void FieldEditor::WordRight() {
     return;
   }
   cursor = SegmentEnd() + 1;
-  if (cursor > E) {
+  if (cursor > lastPosition) {
     if (HasOption(OptExitAtEnd) && !HasOption2(Opt2NoExitForward)) CheckAutoExit();
     return;
   }
-  while (!Editable(cursor)) ++cursor;  // ends: E is editable
+  while (!Editable(cursor)) ++cursor;  // ends: lastPosition is editable
 }
 
 void FieldEditor::WordLeft() {
-  if (cursor > F) {
+  if (cursor > firstPosition) {
     StepLeft();
     const int s = SegmentStart();
     while (cursor >= s && cursor >= 1 && (cursor > TextEnd || At(cursor) == kBlank)) --cursor;
@@ -287,23 +297,23 @@ void FieldEditor::WordLeft() {
 
 void FieldEditor::NextSegment() {
   const int s = SegmentEnd();
-  if (s >= E) {
+  if (s >= lastPosition) {
     cursor = s;
     if (FormExitAllowed(CmdTab, field)) {
-      FormLastCommand = CmdEnter;
+      command = CmdEnter;
       done = true;
     }
     return;
   }
   cursor = s + 1;
-  while (!Editable(cursor)) ++cursor;  // ends: E is editable
+  while (!Editable(cursor)) ++cursor;  // ends: lastPosition is editable
 }
 
-// The first segment is the one that holds F; with leading '$' and ','
-// positions it starts before F.
+// The first segment is the one that holds firstPosition; with leading '$' and ','
+// positions it starts before firstPosition.
 void FieldEditor::PrevSegment() {
   const int s = SegmentStart();
-  if (s <= F) {
+  if (s <= firstPosition) {
     cursor = s;
     done = true;
     return;
@@ -315,19 +325,18 @@ void FieldEditor::PrevSegment() {
 
 void FieldEditor::CheckAutoExit() {
   if (done) return;
-  if (cursor < F && HasOption(OptExitAtStart)) {
-    if (FormLastCommand != CmdLeft && FormLastCommand != CmdWordLeft)
-      FormLastCommand = CmdPrevField;
+  if (cursor < firstPosition && HasOption(OptExitAtStart)) {
+    if (command != CmdLeft && command != CmdWordLeft) command = CmdPrevField;
     done = true;
-  } else if (cursor > E && HasOption(OptExitAtEnd)) {
-    FormLastCommand = CmdEnter;
+  } else if (cursor > lastPosition && HasOption(OptExitAtEnd)) {
+    command = CmdEnter;
     done = true;
   }
 }
 
 // ---- Typing ------------------------------------------------------------------------
 
-// Pre: N > 0 and the cursor is on an editable position (the field was just
+// Pre: typableCount > 0 and the cursor is on an editable position (the field was just
 // redrawn).
 bool FieldEditor::CheckTypedChar(char& c) const {
   char pictureChar = PictureAt(cursor);
@@ -355,10 +364,10 @@ void FieldEditor::InsertChar(char c) {
 }
 
 void FieldEditor::TypeChar(char c) {
-  if (D != 0 && c == PictureDecimalChar) {
+  if (pointPosition != 0 && c == PictureDecimalChar) {
     FirstKeyClear();
     AlignDecimal(true, false);
-    cursor = D + 1;
+    cursor = pointPosition + 1;
     return;
   }
   if (!CheckTypedChar(c)) {
@@ -367,8 +376,8 @@ void FieldEditor::TypeChar(char c) {
     return;
   }
   FirstKeyClear();
-  if (FormInsertMode == 0 || N == 1) {
-    if (cursor <= E) {
+  if (FormInsertMode == 0 || typableCount == 1) {
+    if (cursor <= lastPosition) {
       At(cursor) = c;
       TextEnd = std::max(TextEnd, cursor);
       CursorAdvance();
@@ -382,20 +391,20 @@ void FieldEditor::TypeChar(char c) {
 // ---- Deleting ----------------------------------------------------------------------
 
 // Removes the character at p; the segment closes up to segmentEnd, which
-// becomes a blank. Pre: 1 <= p <= segmentEnd <= L.
+// becomes a blank. Pre: 1 <= p <= segmentEnd <= pictureLength.
 void FieldEditor::RemoveAt(int p, int segmentEnd) {
   std::memmove(&At(p), &At(p + 1), static_cast<std::size_t>(segmentEnd - p));
   At(segmentEnd) = kBlank;
 }
 
 void FieldEditor::DeleteAtCursor() {
-  if (N <= 1) return;
+  if (typableCount <= 1) return;
   RemoveAt(cursor, SegmentEnd());
   FindTextEnd();
 }
 
 void FieldEditor::DeleteWord() {
-  if (N <= 1) return;
+  if (typableCount <= 1) return;
   const int s = SegmentEnd();
   // Each removal puts a blank at s, so these loops end within the segment.
   while (At(cursor) != kBlank) RemoveAt(cursor, s);
@@ -407,7 +416,7 @@ void FieldEditor::DeleteWord() {
 }
 
 void FieldEditor::ClearFromCursor() {
-  for (int p = std::max(cursor, 1); p <= E; ++p)
+  for (int p = std::max(cursor, 1); p <= lastPosition; ++p)
     if (Editable(p)) At(p) = kBlank;
   FindTextEnd();
 }
@@ -419,14 +428,14 @@ void FieldEditor::ClearField() {
 
 void FieldEditor::DeleteToSegmentEnd() {
   const int segmentEnd = SegmentEnd();
-  if (N <= 1 || cursor == segmentEnd) return;
+  if (typableCount <= 1 || cursor == segmentEnd) return;
   for (int p = cursor; p <= segmentEnd; ++p) At(p) = kBlank;
   FindTextEnd();
 }
 
 void FieldEditor::DeleteToSegmentStart() {
   const int s = SegmentStart();
-  if (N <= 1 || cursor == s) return;
+  if (typableCount <= 1 || cursor == s) return;
   const int segmentEnd = SegmentEnd();
   const int k = cursor - s;
   std::memmove(&At(s), &At(cursor), static_cast<std::size_t>(segmentEnd - cursor) + 1);
@@ -441,7 +450,7 @@ void FieldEditor::DeleteToSegmentStart() {
 // the moves that would cross its edges leave it as they would leave a
 // field at its first and last position. True when the command was handled.
 bool FieldEditor::ExecuteWithoutPositions() {
-  switch (FormLastCommand) {
+  switch (command) {
     case CmdChar:
       firstKey = false;
       if (form.BeepOnBadKey) FormBeep();
@@ -453,13 +462,13 @@ bool FieldEditor::ExecuteWithoutPositions() {
     case CmdRight:
     case CmdWordRight:
       if (HasOption(OptExitAtEnd) && !HasOption2(Opt2NoExitForward)) {
-        FormLastCommand = CmdEnter;
+        command = CmdEnter;
         done = true;
       }
       return true;
     case CmdTab:
       if (FormExitAllowed(CmdTab, field)) {
-        FormLastCommand = CmdEnter;
+        command = CmdEnter;
         done = true;
       }
       return true;
@@ -482,25 +491,25 @@ bool FieldEditor::ExecuteWithoutPositions() {
 
 void FieldEditor::MouseSelect() {
   if (form.FieldCount == 1) {
-    FormLastCommand = CmdEnter;
+    command = CmdEnter;
     done = true;
     return;
   }
-  FormLastCommand = FormMouseField(form);
-  if (FormLastCommand != CmdMouseSelect) return;
+  command = FormMouseField(form);
+  if (command != CmdMouseSelect) return;
   if (form.MouseFieldNumber != form.CurrentNumber) {
     done = true;
   } else if (exitField) {
     done = true;
   } else if (!form.ReadOnly && HasOption2(Opt2ClickToggles)) {
-    FormLastCommand = CmdToggle;
+    command = CmdToggle;
     done = true;
   }
 }
 
 void FieldEditor::Execute() {
-  if (N == 0 && ExecuteWithoutPositions()) return;
-  switch (FormLastCommand) {
+  if (typableCount == 0 && ExecuteWithoutPositions()) return;
+  switch (command) {
     case CmdNone:
       if (form.BeepOnBadKey) FormBeep();
       break;
@@ -518,14 +527,14 @@ void FieldEditor::Execute() {
       CursorAfterText();
       break;
     case CmdLeft:
-      if (cursor > F)
+      if (cursor > firstPosition)
         StepLeft();
       else if (HasOption(OptExitAtStart))
-        cursor = F - 1;
+        cursor = firstPosition - 1;
       CheckAutoExit();
       break;
     case CmdRight:
-      if (cursor < E || (HasOption(OptExitAtEnd) && !HasOption2(Opt2NoExitForward)))
+      if (cursor < lastPosition || (HasOption(OptExitAtEnd) && !HasOption2(Opt2NoExitForward)))
         CursorAdvance();
       CheckAutoExit();
       break;
@@ -536,7 +545,7 @@ void FieldEditor::Execute() {
       WordRight();
       break;
     case CmdBackspace:
-      if (cursor > F) {
+      if (cursor > firstPosition) {
         StepLeft();
         DeleteAtCursor();
         if (scroll > 0 && field.Width + scroll >= TextEnd) --scroll;
@@ -546,7 +555,7 @@ void FieldEditor::Execute() {
       if (cursor <= TextEnd) DeleteAtCursor();
       break;
     case CmdDeleteLine:
-      if (N > 1) ClearField();
+      if (typableCount > 1) ClearField();
       break;
     case CmdDeleteToEnd:
       DeleteToSegmentEnd();
@@ -570,7 +579,7 @@ void FieldEditor::Execute() {
       PrevSegment();
       break;
     case CmdEnter:
-      if (exitField) FormLastCommand = CmdExitField;
+      if (exitField) command = CmdExitField;
       done = true;
       break;
     case CmdAbandon:
@@ -584,27 +593,27 @@ void FieldEditor::Execute() {
       MouseSelect();
       break;
     default:
-      if (FormLastCommand >= CmdPrevField && FormLastCommand <= CmdAccept) done = true;
+      if (command >= CmdPrevField && command <= CmdAccept) done = true;
       break;
   }
 }
 
 // ---- Display -----------------------------------------------------------------------
 
-// Brings the cursor back between F and E, onto an editable position (a
+// Brings the cursor back between firstPosition and lastPosition, onto an editable position (a
 // cursor left on a literal would let typing and deleting overwrite or shift
 // the literal), and scrolls so that it is visible.
 void FieldEditor::AdjustScroll() {
-  if (N == 0) {
+  if (typableCount == 0) {
     cursor = 1;
     scroll = 0;
     return;
   }
-  if (cursor > E)
-    cursor = E;
-  else if (cursor < F)
-    cursor = F;
-  while (cursor < E && !Editable(cursor)) ++cursor;
+  if (cursor > lastPosition)
+    cursor = lastPosition;
+  else if (cursor < firstPosition)
+    cursor = firstPosition;
+  while (cursor < lastPosition && !Editable(cursor)) ++cursor;
   if (cursor > field.Width + scroll)
     scroll = cursor - field.Width;
   else if (cursor < scroll + 1)
@@ -659,9 +668,9 @@ void FieldEditor::Start(std::uint8_t start) {
   screenRow = field.Row;
   screenColumn = field.Column;
   FormToScreen(form, screenRow, screenColumn);
-  L = field.PictureLength();
+  pictureLength = field.PictureLength();
   const std::size_t point = field.PictureText().find('.');
-  D = point == std::string_view::npos ? 0 : static_cast<int>(point) + 1;
+  pointPosition = point == std::string_view::npos ? 0 : static_cast<int>(point) + 1;
 
   scroll = 0;
   map = PictureMap(field.PictureText());
@@ -670,15 +679,15 @@ void FieldEditor::Start(std::uint8_t start) {
   RestoreText();
   switch (start) {
     case EditStartLast:
-      cursor = E;
+      cursor = lastPosition;
       break;
     case EditStartLastSegment:
-      cursor = E;
+      cursor = lastPosition;
       cursor = SegmentStart();
       break;
     case EditStartLastWord:
-      cursor = E;
-      if (N > 1) WordLeft();
+      cursor = lastPosition;
+      if (typableCount > 1) WordLeft();
       break;
     default:
       HasOption(OptCursorAtEnd) ? CursorAfterText() : CursorHome();
@@ -691,37 +700,38 @@ void FieldEditor::Start(std::uint8_t start) {
 
 // One command. Returns false once a command has ended the field.
 bool FieldEditor::Step() {
-  if (D != 0) {
-    if (prevCursor < D && D < cursor) AlignDecimal(true, false);
-    if (cursor < D && D < prevCursor) AlignDecimal(false, true);
+  if (pointPosition != 0) {
+    if (prevCursor < pointPosition && pointPosition < cursor) AlignDecimal(true, false);
+    if (cursor < pointPosition && pointPosition < prevCursor) AlignDecimal(false, true);
   }
   prevCursor = cursor;
   RedrawField(true);
 
-  FormLastCommand = KeyCommandRead(FormKeyTable, FormKeyReader, key);
-  if (FormLastCommand == CmdIncrement || FormLastCommand == CmdDecrement)
-    FormLastCommand = (key & 0xFF) != 0 ? CmdChar : CmdNone;
+  command = KeyCommandRead(FormKeyTable, FormKeyReader, key);
+  FormLastCommand = command;  // each command read, as it was read
+  if (command == CmdIncrement || command == CmdDecrement)
+    command = (key & 0xFF) != 0 ? CmdChar : CmdNone;
   const bool navigationOnly = form.ReadOnly || exitField;
-  if (!(navigationOnly ? InNavigationSet(FormLastCommand) : InEditingSet(FormLastCommand)))
-    FormLastCommand = CmdNone;
-  if (FormLastCommand == CmdLiteral) {
+  if (!(navigationOnly ? InNavigationSet(command) : InEditingSet(command))) command = CmdNone;
+  if (command == CmdLiteral) {
     if (field.CtrlAttr == field.EditAttr) {
-      FormLastCommand = CmdNone;
+      command = CmdNone;
     } else {
       CursorShapeBlock();
       // Ctrl-Z and Ctrl-C too are characters here (26 and 3), not job control.
       KeyTakenLiterally = true;
       key = FormKeyReader();
       KeyTakenLiterally = false;
-      FormLastCommand = CmdChar;
+      command = CmdChar;
       FormInsertMode == 1 ? CursorShapeFat() : CursorShapeNormal();
     }
   }
-  if (FormLastCommand != CmdChar) firstKey = false;
+  if (command != CmdChar) firstKey = false;
 
   Execute();
-  if (done) done = FormExitAllowed(FormLastCommand, field);
-  if (done && FormLastCommand != CmdAbandon && !form.ReadOnly) EndOfFieldCheck();
+  if (done) done = FormExitAllowed(command, field);
+  if (done && command != CmdAbandon && !form.ReadOnly) EndOfFieldCheck();
+  FormLastCommand = command;  // as the steps above rewrote it
   return !done;
 }
 
@@ -808,29 +818,4 @@ void FormToggleInsert() {
     if (FormModeCursor) CursorShapeNormal();
     KeyboardStatus &= static_cast<std::uint8_t>(~KbInsertActive);
   }
-}
-
-std::uint8_t FormMouseField(EntryForm& form) {
-  if (!FormMouseEnabled) return CmdNone;
-  const int x = MouseEventColumn + MouseWindowBounds[0];
-  const int y = MouseEventRow + MouseWindowBounds[1];
-  const int d = (form.LeftDelimiter != 0 && form.RightDelimiter != 0) ? 1 : 0;
-  for (FormField* f = form.FirstField; f != nullptr; f = f->Next) {
-    if (f->Options & OptSkip) continue;
-    int promptRow = f->PromptRow;
-    int promptColumn = f->PromptColumn;
-    FormToScreen(form, promptRow, promptColumn);
-    const int promptLength = f->Prompt != nullptr ? f->Prompt[0] : 0;
-    const bool onPrompt = promptLength > 0 && y == promptRow && x >= promptColumn &&
-                          x <= promptColumn + promptLength - 1;
-    int row = f->Row;
-    int column = f->Column;
-    FormToScreen(form, row, column);
-    const bool onField = y == row && x >= column - d && x <= column + f->Width - 1 + d;
-    if (onPrompt || onField) {
-      form.MouseFieldNumber = f->Number;
-      return CmdMouseSelect;
-    }
-  }
-  return CmdNone;
 }

@@ -25,10 +25,3 @@ bool FormExitAllowed(std::uint8_t command, const FormField& field);
 // Flips the insert mode: FormInsertMode, the keyboard status Insert bit and,
 // while FormModeCursor is on, the cursor shape (fat for insert).
 void FormToggleInsert();
-
-// CmdMouseSelect when the last mouse event (MouseEventColumn and
-// MouseEventRow, within the mouse window) lies on the prompt or the area of
-// a field that is not skipped (the first such field's Number is then left in
-// form.MouseFieldNumber), else CmdNone. Always CmdNone while FormMouseEnabled
-// is off.
-std::uint8_t FormMouseField(EntryForm& form);

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "form/command_keys.h"
-#include "form/field_editor.h"
 #include "form/picture.h"
 #include "screen/exit_status.h"
 #include "screen/screen.h"

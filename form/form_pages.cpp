@@ -2,6 +2,7 @@
 
 #include "form/form_run.h"
 #include "form/navigation.h"
+#include "form/picture.h"
 
 FormField* FormBlankRequiredField(EntryForm& form) {
   for (FormField* f = form.FirstField; f != nullptr; f = f->Next) {

@@ -11,11 +11,6 @@ namespace {
 constexpr std::uint8_t kRequiredCode = 6;
 constexpr std::string_view kRequiredMessage = "Field is required.";
 
-// The picture positions that PictureMap marks, cut to what a map can hold.
-std::size_t MappedLength(std::string_view picture) {
-  return std::min<std::size_t>(picture.size(), 255);
-}
-
 // p itself when it is enterable, else the first enterable field after it
 // along link (FormField::Next or FormField::Prev); nullptr when there is none.
 FormField* EnterableFrom(FormField* p, FormField* FormField::*link) {
@@ -154,24 +149,6 @@ void GoPageRow(EntryForm& form, int direction) {
   }
 }
 
-bool FieldBlank(std::string_view picture, std::string_view text) {
-  const EditableMap map = PictureMap(picture);
-  const std::size_t n = MappedLength(picture);
-  for (std::size_t i = 1; i <= n && i <= text.size(); ++i) {
-    if (map[i] != 0 && text[i - 1] != ' ') return false;
-  }
-  return true;
-}
-
-void TrimFieldText(std::string_view picture, StrRef text) {
-  const EditableMap map = PictureMap(picture);
-  const std::size_t n = MappedLength(picture);
-  for (std::size_t i = 1; i <= n; ++i) {
-    if (map[i] == 0) return;  // a literal: the text keeps its blanks
-  }
-  TrimBlanks(text);
-}
-
 void CursorToFirstEditable(EntryForm& form) {
   const FormField* f = form.CurrentField;
   if (f == nullptr) return;
@@ -215,4 +192,29 @@ void PrepareNavFlags(EntryForm& form) {
   if (const FormField* last = EnterableFrom(form.LastField, &FormField::Prev)) {
     form.LastRow = last->Row;
   }
+}
+
+std::uint8_t FormMouseField(EntryForm& form) {
+  if (!FormMouseEnabled) return CmdNone;
+  const int x = MouseEventColumn + MouseWindowBounds[0];
+  const int y = MouseEventRow + MouseWindowBounds[1];
+  const int d = (form.LeftDelimiter != 0 && form.RightDelimiter != 0) ? 1 : 0;
+  for (FormField* f = form.FirstField; f != nullptr; f = f->Next) {
+    if (f->Options & OptSkip) continue;
+    int promptRow = f->PromptRow;
+    int promptColumn = f->PromptColumn;
+    FormToScreen(form, promptRow, promptColumn);
+    const int promptLength = f->Prompt != nullptr ? f->Prompt[0] : 0;
+    const bool onPrompt = promptLength > 0 && y == promptRow && x >= promptColumn &&
+                          x <= promptColumn + promptLength - 1;
+    int row = f->Row;
+    int column = f->Column;
+    FormToScreen(form, row, column);
+    const bool onField = y == row && x >= column - d && x <= column + f->Width - 1 + d;
+    if (onPrompt || onField) {
+      form.MouseFieldNumber = f->Number;
+      return CmdMouseSelect;
+    }
+  }
+  return CmdNone;
 }

@@ -54,12 +54,12 @@ void GoPageRow(EntryForm& form, int direction);
 // The cursor column in form coordinates (where the editor left it).
 int FormCursorColumn(const EntryForm& form);
 
-// Whether every editable position of picture holds a blank in text; a
-// position past the text counts as blank, an empty picture gives true.
-bool FieldBlank(std::string_view picture, std::string_view text);
-
-// TrimBlanks on text when picture has no literal position.
-void TrimFieldText(std::string_view picture, StrRef text);
+// CmdMouseSelect when the last mouse event (MouseEventColumn and
+// MouseEventRow, within the mouse window) lies on the prompt or the area of
+// a field that is not skipped (the first such field's Number is then left in
+// form.MouseFieldNumber), else CmdNone. Always CmdNone while FormMouseEnabled
+// is off.
+std::uint8_t FormMouseField(EntryForm& form);
 
 // Puts the cursor on the first editable position of the current field.
 void CursorToFirstEditable(EntryForm& form);

@@ -355,3 +355,21 @@ void TrimBlanks(StrRef s) {
   while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
   s.Assign(v);
 }
+
+bool FieldBlank(std::string_view picture, std::string_view text) {
+  const EditableMap map = PictureMap(picture);
+  const std::size_t n = MappedLength(picture);
+  for (std::size_t i = 1; i <= n && i <= text.size(); ++i) {
+    if (map[i] != 0 && text[i - 1] != ' ') return false;
+  }
+  return true;
+}
+
+void TrimFieldText(std::string_view picture, StrRef text) {
+  const EditableMap map = PictureMap(picture);
+  const std::size_t n = MappedLength(picture);
+  for (std::size_t i = 1; i <= n; ++i) {
+    if (map[i] == 0) return;  // a literal: the text keeps its blanks
+  }
+  TrimBlanks(text);
+}

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,6 +22,10 @@ using EditableMap = std::array<std::uint8_t, 256>;
 bool IsTemplateChar(char c);
 
 EditableMap PictureMap(std::string_view picture);
+// The picture positions that PictureMap marks, cut to what a map can hold.
+inline std::size_t MappedLength(std::string_view picture) {
+  return picture.size() < 255 ? picture.size() : 255;
+}
 
 // Converts ch in place as pictureChar demands (case, user-set case) and
 // returns the converted character.
@@ -45,6 +50,13 @@ void PictureMerge(std::string_view picture, std::string_view value, StrRef resul
 
 // Removes leading and trailing blanks in place.
 void TrimBlanks(StrRef s);
+
+// Whether every editable position of picture holds a blank in text; a
+// position past the text counts as blank, an empty picture gives true.
+bool FieldBlank(std::string_view picture, std::string_view text);
+
+// TrimBlanks on text when picture has no literal position.
+void TrimFieldText(std::string_view picture, StrRef text);
 
 std::uint8_t CharUpper(std::uint8_t c);
 std::uint8_t CharLower(std::uint8_t c);

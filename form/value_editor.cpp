@@ -8,6 +8,7 @@
 #include "form/command_keys.h"
 #include "form/field_editor.h"
 #include "form/form_display.h"
+#include "form/navigation.h"
 #include "form/picture.h"
 #include "form/value_fields.h"
 #include "screen/screen.h"

@@ -17,7 +17,7 @@ CliTarget Target;
 
 namespace {
 
-constexpr std::uint8_t kPlainAttr = 0x07;       // light grey on black
+constexpr std::uint8_t kPlainAttr = kAttrPlain;
 constexpr std::uint8_t kNotWrittenAttr = 0x87;  // the same, blinking
 
 constexpr const char* kUsage =

@@ -17,8 +17,8 @@ constexpr std::uint16_t kPromptColumn = 1;
 constexpr std::uint16_t kFieldColumn = 11;
 // The field occupies columns 11 to 80 of its row.
 constexpr std::uint8_t kFieldWidth = 70;
-constexpr std::uint8_t kTextAttr = 0x70;  // black on light grey, edited or not
-constexpr std::uint8_t kLineAttr = 0x07;
+constexpr std::uint8_t kTextAttr = kAttrInverse;  // edited or not
+constexpr std::uint8_t kLineAttr = kAttrPlain;
 
 // A field shows 70 columns and holds 70 characters, so that the last
 // position is in view. A setting loaded longer than that (another tool wrote

@@ -14,7 +14,7 @@ namespace {
 
 // The start values, written once: the definitions and ScreenReset take them
 // from here.
-constexpr std::uint8_t kStartAttr = 0x07;  // light grey on black
+constexpr std::uint8_t kStartAttr = kAttrPlain;
 constexpr std::uint8_t kStartFrame[6] = {0xD5, 0xD4, 0xB8, 0xBE, 0xCD, 0xB3};
 constexpr std::uint8_t kNormalStart = 6;  // the shape CursorShapeNormal sets
 constexpr std::uint8_t kNormalEnd = 7;

@@ -13,9 +13,15 @@
 
 #include "screen/short_string.h"
 
+// The two attributes the programs draw with: light grey on black, which the
+// terminal device shows in the terminal's own colours, and its inverse,
+// black on light grey, shown as reverse video of them.
+constexpr std::uint8_t kAttrPlain = 0x07;
+constexpr std::uint8_t kAttrInverse = 0x70;
+
 struct ScreenCell {
   std::uint8_t Ch = ' ';
-  std::uint8_t Attr = 0x07;
+  std::uint8_t Attr = kAttrPlain;
 };
 
 // ---- Variables -------------------------------------------------------------
@@ -129,7 +135,7 @@ struct ScreenSnapshot {
   int CursorColumn = 1;
   std::uint8_t CursorStart = 6;
   std::uint8_t CursorEnd = 7;
-  std::uint8_t Attribute = 0x07;
+  std::uint8_t Attribute = kAttrPlain;
   std::uint32_t ClearCount = 0;
 
   // Pre: 1 <= row <= kScreenRows, 1 <= column <= kScreenColumns.

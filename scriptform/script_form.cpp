@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr std::uint8_t kFieldAttr = 0x70;  // fields stand out, as in the installer
-constexpr std::uint8_t kPlainAttr = 0x07;
-constexpr std::uint8_t kMessageAttr = 0x70;
+constexpr std::uint8_t kFieldAttr = kAttrInverse;  // fields stand out, as in the installer
+constexpr std::uint8_t kPlainAttr = kAttrPlain;
+constexpr std::uint8_t kMessageAttr = kAttrInverse;
 
 std::string Utf8(std::string_view cp437) { return Cp437ToText(cp437, CliEncoding::Utf8); }
 

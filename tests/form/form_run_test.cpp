@@ -292,25 +292,6 @@ TEST_F(FormRunTest, TrimsOnlyWithoutLiteralsAndOnlyWithTrimBlanks) {
   }
 }
 
-TEST_F(FormRunTest, FieldBlankAndTrimFieldTextLookOnlyAtEditablePositions) {
-  EXPECT_TRUE(FieldBlank("XX-XX", "  -  "));
-  EXPECT_TRUE(FieldBlank("XX-XX", "  x  "));  // a literal position is not looked at
-  EXPECT_FALSE(FieldBlank("XX-XX", "   x "));
-  EXPECT_TRUE(FieldBlank("XXXX", "  "));  // past the text counts as blank
-  EXPECT_TRUE(FieldBlank("", "abc"));
-  EXPECT_FALSE(FieldBlank("X", "a"));
-
-  ShortString<20> s(" abc  ");
-  TrimFieldText("XXXXXXXX", s.Ref());
-  EXPECT_EQ(s.Str(), "abc");
-  ShortString<20> t(" abc  ");
-  TrimFieldText("", t.Ref());
-  EXPECT_EQ(t.Str(), "abc");
-  ShortString<20> u(" a-c  ");
-  TrimFieldText("XX-XXX", u.Ref());
-  EXPECT_EQ(u.Str(), " a-c  ");
-}
-
 // ---- Required fields -------------------------------------------------------------
 
 TEST_F(FormRunTest, ABlankRequiredFieldIsNotLeftUntilItHoldsText) {

@@ -142,7 +142,6 @@ TEST(RealKitty, TheCursorStyleReadsBackAsItDidBeforeTheProgram) {
   const std::string script = dir.File("window.sh");
   { std::ofstream(script) << kWindowScript; }
   chmod(script.c_str(), 0755);
-  const std::string socket = dir.File("kitty.sock");
   const std::string result = dir.File("result");
   const std::string home = dir.File("home");
   mkdir(home.c_str(), 0700);
@@ -152,6 +151,7 @@ TEST(RealKitty, TheCursorStyleReadsBackAsItDidBeforeTheProgram) {
   for (const char* style : {"1", "0", "2"}) {
     SCOPED_TRACE(std::string("the shell sets CSI ") + style + " SP q");
     unlink(result.c_str());
+    const std::string socket = dir.File(std::string("kitty-") + style + ".sock");
     std::vector<std::string> argv = {"kitty",
                                      "--config",
                                      "NONE",
