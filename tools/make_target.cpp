@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -126,61 +127,86 @@ void WriteFiller(int fd, std::int64_t from, std::int64_t to, const char* path) {
   WriteAt(fd, filler.data(), to - from, from, path);
 }
 
+// What the command line asks for.
+struct Request {
+  std::string Path;
+  std::int64_t Offset = kDefaultOffset;
+  std::optional<std::int64_t> Size;
+  std::optional<int> FillTail;
+  bool NoBlock = false;
+  SettingsBlock Block = kDefaults;
+  std::vector<std::pair<ShortString<79>*, int>> Lengths;
+};
+
+std::int64_t Position(const std::string& text) {
+  auto n = ParseNumber(text);
+  if (!n) Usage("bad number '" + text + "'");
+  if (*n > kMaxPosition) Usage("an offset or size is at most 2^62");
+  return *n;
+}
+
+int Byte(const std::string& text, const char* what) {
+  auto n = ParseNumber(text);
+  if (!n || *n > 255) Usage(what);
+  return static_cast<int>(*n);
+}
+
+// The command line, over CLI11; a usage error ends the program (status 2).
+Request ReadCommandLine(int argc, char** argv) {
+  CLI::App app("make-target", "make-target");
+  app.set_help_flag();  // -h and --help below, with this program's usage
+  bool help = false;
+  std::vector<std::string> paths, sets, lengths;
+  std::string offset, size, fill;
+  Request r;
+  app.add_flag("-h,--help", help);
+  app.add_option("PATH", paths);
+  app.add_option("--offset", offset);
+  app.add_option("--size", size);
+  app.add_option("--set", sets)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--len", lengths)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--fill-tail", fill);
+  app.add_flag("--no-block", r.NoBlock);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    if (!what.empty() && what.back() == '\n') what.pop_back();
+    Usage(what);
+  }
+  if (help) std::exit(CliPrint(kUsage));
+  if (paths.empty()) Usage("no PATH given");
+  if (paths.size() > 1) Usage("more than one PATH");
+  r.Path = paths[0];
+  if (!offset.empty()) r.Offset = Position(offset);
+  if (!size.empty()) r.Size = Position(size);
+  if (!fill.empty()) r.FillTail = Byte(fill, "a fill byte is 0..255");
+  for (const std::string& set : sets) {
+    auto [member, text] = MemberAssignment(r.Block, set);
+    if (text.size() > 79) Usage("a value holds at most 79 characters");
+    member->Assign(text);
+  }
+  for (const std::string& length : lengths) {
+    auto [member, text] = MemberAssignment(r.Block, length);
+    r.Lengths.emplace_back(member, Byte(std::string(text), "a length byte is 0..255"));
+  }
+  return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CliStart("make-target");
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    const bool written = std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0;
-    if (!written) std::perror("make-target: standard output");
-    return written ? 0 : 1;
-  }
-  if (argc < 2) Usage("no PATH given");
-  const char* path = nullptr;
-  std::int64_t offset = kDefaultOffset;
-  std::optional<std::int64_t> size;
-  std::optional<int> fillTail;
-  bool noBlock = false;
-  SettingsBlock block = kDefaults;
-  std::vector<std::pair<ShortString<79>*, int>> lengths;
-
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    auto value = [&]() -> std::string_view {
-      if (i + 1 >= argc) Usage(std::string(arg) + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--offset" || arg == "--size") {
-      std::string_view text = value();
-      auto n = ParseNumber(text);
-      if (!n) Usage("bad number '" + std::string(text) + "'");
-      if (*n > kMaxPosition) Usage("an offset or size is at most 2^62");
-      (arg == "--offset" ? offset : size.emplace()) = *n;
-    } else if (arg == "--set") {
-      auto [member, text] = MemberAssignment(block, value());
-      if (text.size() > 79) Usage("a value holds at most 79 characters");
-      member->Assign(text);
-    } else if (arg == "--len") {
-      auto [member, text] = MemberAssignment(block, value());
-      auto n = ParseNumber(text);
-      if (!n || *n > 255) Usage("a length byte is 0..255");
-      lengths.emplace_back(member, static_cast<int>(*n));
-    } else if (arg == "--fill-tail") {
-      std::string_view text = value();
-      auto n = ParseNumber(text);
-      if (!n || *n > 255) Usage("a fill byte is 0..255");
-      fillTail = static_cast<int>(*n);
-    } else if (arg == "--no-block") {
-      noBlock = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      Usage("unknown option '" + std::string(arg) + "'");
-    } else if (path == nullptr) {
-      path = argv[i];
-    } else {
-      Usage("more than one PATH");
-    }
-  }
-  if (path == nullptr) Usage("no PATH given");
+  Request r = ReadCommandLine(argc, argv);
+  const char* path = r.Path.c_str();
+  const std::int64_t offset = r.Offset;
+  const std::optional<std::int64_t> size = r.Size;
+  const std::optional<int> fillTail = r.FillTail;
+  const bool noBlock = r.NoBlock;
+  SettingsBlock& block = r.Block;
+  const auto& lengths = r.Lengths;
 
   // Tails first, from the lengths given with --set, then the raw lengths.
   if (fillTail) {
