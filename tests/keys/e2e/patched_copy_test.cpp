@@ -52,8 +52,12 @@ TEST(PatchedCopy, ASignalWhileTheCopyIsWrittenRemovesItAndItIsNeverSetIdBeforeIt
     ::close(watch);
     std::vector<std::string> during = FolderEntries(out.Path());
     ASSERT_EQ(during.size(), 1u);
-    struct stat st;
-    if (::stat(out.File(during[0]).c_str(), &st) == 0) {
+    // While it is shorter than the original its content is not whole (the
+    // copy is written in order): then it may not be set-id. Under load the
+    // copy may be whole by now, and then it may.
+    struct stat st, original;
+    ASSERT_EQ(::stat(big.c_str(), &original), 0);
+    if (::stat(out.File(during[0]).c_str(), &st) == 0 && st.st_size < original.st_size) {
       EXPECT_EQ(st.st_mode & 07000, 0u) << "set-id before the content is whole";
     }
     ::kill(pid, signo);
