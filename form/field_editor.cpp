@@ -20,15 +20,8 @@ namespace {
 
 constexpr char kBlank = ' ';
 constexpr std::string_view kIllegalChar = "Illegal character entered.";
-constexpr std::uint8_t kHelpKindField = 4;
 
 bool InEditingSet(std::uint8_t command) { return command >= CmdChar && command <= CmdMouseSelect; }
-
-bool InNavigationSet(std::uint8_t command) {
-  return (command >= CmdFieldStart && command <= CmdWordRight) ||
-         (command >= CmdInsertToggle && command <= CmdBackTab) ||
-         (command >= CmdEnter && command <= CmdMouseSelect);
-}
 
 // The state of one call. Positions are ints so that the cursor can stand
 // just outside the field (0, or lastPosition + 1) while a command decides whether it
@@ -490,21 +483,7 @@ bool FieldEditor::ExecuteWithoutPositions() {
 }
 
 void FieldEditor::MouseSelect() {
-  if (form.FieldCount == 1) {
-    command = CmdEnter;
-    done = true;
-    return;
-  }
-  command = FormMouseField(form);
-  if (command != CmdMouseSelect) return;
-  if (form.MouseFieldNumber != form.CurrentNumber) {
-    done = true;
-  } else if (exitField) {
-    done = true;
-  } else if (!form.ReadOnly && HasOption2(Opt2ClickToggles)) {
-    command = CmdToggle;
-    done = true;
-  }
+  if (FormMouseSelectionEnds(form, field, exitField, command)) done = true;
 }
 
 void FieldEditor::Execute() {
@@ -570,7 +549,7 @@ void FieldEditor::Execute() {
       if (!HasOption(OptFixedMode)) FormToggleInsert();
       break;
     case CmdHelp:
-      if (FormHelpHook != nullptr) FormHelpHook(kHelpKindField, nullptr, field.HelpIndex);
+      if (FormHelpHook != nullptr) FormHelpHook(FormHelpKindField, nullptr, field.HelpIndex);
       break;
     case CmdTab:
       NextSegment();
@@ -712,7 +691,7 @@ bool FieldEditor::Step() {
   if (command == CmdIncrement || command == CmdDecrement)
     command = (key & 0xFF) != 0 ? CmdChar : CmdNone;
   const bool navigationOnly = form.ReadOnly || exitField;
-  if (!(navigationOnly ? InNavigationSet(command) : InEditingSet(command))) command = CmdNone;
+  if (!(navigationOnly ? FormNavigationCommand(command) : InEditingSet(command))) command = CmdNone;
   if (command == CmdLiteral) {
     if (field.CtrlAttr == field.EditAttr) {
       command = CmdNone;
@@ -789,6 +768,26 @@ std::uint8_t FormEditString(std::uint8_t start, EntryForm& form, FormField& fiel
   FormToggleInsert();
   editor.Run();
   return FormLastCommand;
+}
+
+bool FormNavigationCommand(std::uint8_t command) {
+  return (command >= CmdFieldStart && command <= CmdWordRight) ||
+         (command >= CmdInsertToggle && command <= CmdBackTab) ||
+         (command >= CmdEnter && command <= CmdMouseSelect);
+}
+
+bool FormMouseSelectionEnds(EntryForm& form, const FormField& field, bool exitField,
+                            std::uint8_t& command) {
+  if (form.FieldCount == 1) {
+    command = CmdEnter;
+    return true;
+  }
+  command = FormMouseField(form);
+  if (command != CmdMouseSelect) return false;
+  if (form.MouseFieldNumber != form.CurrentNumber || exitField) return true;
+  if (form.ReadOnly || (field.Options2 & Opt2ClickToggles) == 0) return false;
+  command = CmdToggle;
+  return true;
 }
 
 bool FormExitAllowed(std::uint8_t command, const FormField& field) {

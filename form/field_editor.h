@@ -18,6 +18,22 @@ enum : std::uint8_t {
 // left in FormLastCommand). Pre: form is valid and field belongs to it.
 std::uint8_t FormEditString(std::uint8_t start, EntryForm& form, FormField& field);
 
+// Whether command is one that a field edited in a ReadOnly form, or an
+// exit field, carries out (moves, help, leaving); the others do nothing
+// there.
+bool FormNavigationCommand(std::uint8_t command);
+
+// A mouse selection (CmdMouseSelect) while field is edited: leaves in
+// command what it comes to, and returns whether it ends the edit.
+// CmdEnter in a form of one field; CmdMouseSelect on another field, or on
+// this one when exitField; CmdToggle on this one with Opt2ClickToggles in a
+// form that is not ReadOnly. Nothing hit, or this field otherwise: false.
+bool FormMouseSelectionEnds(EntryForm& form, const FormField& field, bool exitField,
+                            std::uint8_t& command);
+
+// The help kind that FormHelpHook is given for a field.
+constexpr std::uint8_t FormHelpKindField = 4;
+
 // Whether command may end the editing of field under its Opt2NoExitBack,
 // Opt2NoExitForward and Opt2EnterExits bits.
 bool FormExitAllowed(std::uint8_t command, const FormField& field);

@@ -15,14 +15,6 @@
 
 namespace {
 
-constexpr std::uint8_t kHelpKindField = 4;
-
-bool InNavigationSet(std::uint8_t command) {
-  return (command >= CmdFieldStart && command <= CmdWordRight) ||
-         (command >= CmdInsertToggle && command <= CmdBackTab) ||
-         (command >= CmdEnter && command <= CmdMouseSelect);
-}
-
 // The state of one call.
 //
 // Invariant: text holds the picture's length; for a choice field, choice is
@@ -52,7 +44,6 @@ struct ValueEditor {
   void GoToLetter(char c);
   void Flip();
   void Execute();
-  void MouseSelect();
   void Redraw();
   void EndOfField();
 };
@@ -116,23 +107,6 @@ void ValueEditor::Flip() {
   at = at == ' ' ? kCheckMark : ' ';
 }
 
-// Pre: the field is the one the form edits (CurrentNumber).
-void ValueEditor::MouseSelect() {
-  if (form.FieldCount == 1) {
-    FormLastCommand = CmdEnter;
-    done = true;
-    return;
-  }
-  FormLastCommand = FormMouseField(form);
-  if (FormLastCommand != CmdMouseSelect) return;
-  if (form.MouseFieldNumber != form.CurrentNumber || (field.Options & OptExitField) != 0) {
-    done = true;
-  } else if (!form.ReadOnly && (field.Options2 & Opt2ClickToggles) != 0) {
-    FormLastCommand = CmdToggle;
-    done = true;
-  }
-}
-
 void ValueEditor::Execute() {
   const bool exitAtEnd =
       (field.Options & OptExitAtEnd) != 0 && (field.Options2 & Opt2NoExitForward) == 0;
@@ -180,14 +154,15 @@ void ValueEditor::Execute() {
       done = true;
       break;
     case CmdHelp:
-      if (FormHelpHook != nullptr) FormHelpHook(kHelpKindField, nullptr, field.HelpIndex);
+      if (FormHelpHook != nullptr) FormHelpHook(FormHelpKindField, nullptr, field.HelpIndex);
       break;
     case CmdAbandon:
       RestoreText();
       done = true;
       break;
     case CmdMouseSelect:
-      MouseSelect();
+      done =
+          FormMouseSelectionEnds(form, field, (field.Options & OptExitField) != 0, FormLastCommand);
       break;
     case CmdNone:
       if (form.BeepOnBadKey) FormBeep();
@@ -254,7 +229,7 @@ std::uint8_t FormEditValue(std::uint8_t /*start*/, EntryForm& form, FormField& f
   while (!editor.done) {
     editor.Redraw();
     FormLastCommand = KeyCommandRead(FormKeyTable, FormKeyReader, editor.key);
-    if (!editor.changeable && !InNavigationSet(FormLastCommand)) FormLastCommand = CmdNone;
+    if (!editor.changeable && !FormNavigationCommand(FormLastCommand)) FormLastCommand = CmdNone;
     editor.Execute();
     if (editor.done) editor.done = FormExitAllowed(FormLastCommand, field);
     if (editor.done && FormLastCommand != CmdAbandon && !form.ReadOnly) editor.EndOfField();
