@@ -316,6 +316,29 @@ TEST(ScriptForm, ChecksChoicesAndPages) {
                      "\n");
 }
 
+// In a frame, the page indicator sits in the bottom edge and each page's
+// title in the top edge.
+TEST(ScriptForm, PagesInAFrame) {
+  FormInTmux f(R"({"frame": true, "window": [21, 6, 60, 12], "pages": [
+    {"title": "One", "fields": [{"name": "a", "prompt": "A:", "row": 2, "column": 12, "width": 5}]},
+    {"title": "Two", "fields": [{"name": "b", "kind": "check", "prompt": "B", "row": 2,
+                                 "column": 12}]}]})");
+  ASSERT_TRUE(f.Shows("page 1 of 2"));
+  EXPECT_EQ(Trimmed(f.tmux->Line(5)),
+            std::string(19, ' ') + "╒" + Repeat("═", 18) + "One" + Repeat("═", 19) + "╕");
+  EXPECT_EQ(Trimmed(f.tmux->Line(13)),
+            std::string(19, ' ') + "╘" + Repeat("═", 28) + "page 1 of 2═╛");
+  f.Keys({"NPage"});
+  ASSERT_TRUE(f.Shows("page 2 of 2"));
+  EXPECT_EQ(Trimmed(f.tmux->Line(5)),
+            std::string(19, ' ') + "╒" + Repeat("═", 18) + "Two" + Repeat("═", 19) + "╕");
+  EXPECT_EQ(Trimmed(f.tmux->Line(7)), std::string(19, ' ') + "│" + std::string(11, ' ') + "[ ] B" +
+                                          std::string(24, ' ') + "│");
+  f.Keys({"Space", "C-j"});
+  ASSERT_TRUE(f.Ended());
+  EXPECT_EQ(f.Out(), "{\"a\": \"\", \"b\": true}\n");
+}
+
 TEST(ScriptForm, ChecksAndChoicesForTheShell) {
   FormInTmux f(kBackupForm, {"--shell"});
   ASSERT_TRUE(f.Shows("Archiver:"));
