@@ -4,3 +4,6 @@
 #pragma once
 
 #define VELDOX_VERSION "1.0.0"
+// The day the version was made. The manual pages' .TH lines carry both;
+// tests/man/e2e holds them to these.
+#define VELDOX_DATE "2027-01-03"

@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "without writing. Enter/Tab/Down next field, Shift-Tab/Up previous field.\n"
     "\n"
     "Exit status: 0 saved or left unchanged, 1 the target could not be opened,\n"
-    "read or written, 2 too many arguments, 3 no keyboard to edit with.\n";
+    "read or written, 2 too many arguments, 3 no keyboard to edit with.\n"
+    "See veldox-install(1).\n";
 
 int Fail(std::string_view message) {
   ConsoleWriteLine(message);

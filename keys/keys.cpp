@@ -312,7 +312,7 @@ std::string About() {
     about += "  " + names.substr(at, nl - at) + "\n";
     at = nl + 1;
   }
-  return about;
+  return about + "See veldox-keys(1).\n";
 }
 
 }  // namespace
