@@ -11,6 +11,8 @@
 #   fuzz      clang and its libFuzzer runtime
 #   bench     Google Benchmark and the programs the figures are set beside
 #   tidy      clang-tidy (make tidy)
+#   package   Debian's packaging tools, lintian, and the shells and pkg-config
+#             that make test-package checks the installed files with
 # A new dependency goes into the group of the first target that needs it.
 set -u
 
@@ -56,15 +58,30 @@ deps_bench=(
 deps_tidy=(
   "cmd:run-clang-tidy:clang-tidy"
 )
+# make deb and make test-package: dpkg-buildpackage with debhelper (its
+# recommends would bring dh-make and the like, which the build does not use),
+# lintian, and what the installed files are tried with.
+deps_package=(
+  "cmd:dh:debhelper:no-recommends"
+  "cmd:dpkg-buildpackage:dpkg-dev"
+  "cmd:fakeroot:fakeroot"
+  "cmd:lintian:lintian:no-recommends"
+  "file:/usr/share/bash-completion/bash_completion:bash-completion"
+  "cmd:zsh:zsh"
+  "cmd:fish:fish"
+  "cmd:pkg-config:pkg-config"
+  "cmd:tmux:tmux"
+  "cmd:man:man-db"
+)
 
 groups=()
 for arg in "$@"; do
   case "$arg" in
     --fuzz) groups+=(fuzz) ;;  # the older spellings
     --bench) groups+=(bench) ;;
-    build | test | memcheck | fuzz | bench | tidy) groups+=("$arg") ;;
+    build | test | memcheck | fuzz | bench | tidy | package) groups+=("$arg") ;;
     *)
-      echo "install-deps: no such group: $arg (build, test, memcheck, fuzz, bench, tidy)" >&2
+      echo "install-deps: no such group: $arg (build, test, memcheck, fuzz, bench, tidy, package)" >&2
       exit 2
       ;;
   esac
