@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 SAMPLE     := $(BUILD)/sample/veldox.exe
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build build-all test run install uninstall sanitize fuzz fuzz-smoke memcheck bench tidy build-o3 format clean
+.PHONY: all deps build build-all test run install uninstall deb test-package sanitize fuzz fuzz-smoke memcheck bench tidy build-o3 format clean
 
 all: build
 
@@ -60,6 +60,19 @@ install: build
 # hold other things.
 uninstall: build
 	@tools/uninstall.sh $(BUILD) '$(subst ','\'',$(PREFIX))'
+
+# make deb: the Debian packages veldox-tools and libveldox-form-dev (and the
+# former's debug symbols) and the Ansible collection's archive, into dist/;
+# lintian must find nothing in the packages. Built from a copy of the tree
+# under build-deb/ (tools/deb.sh), never from $(BUILD).
+deb:
+	@tools/install-deps.sh build package
+	JOBS=$(JOBS) tools/deb.sh dist
+
+# make test-package (as root): make deb, then the packages installed with
+# dpkg, tried from the installed files alone, and purged whatever happens.
+test-package: deb
+	tools/test-package.sh dist </dev/null
 
 sanitize:
 	@tools/install-deps.sh build test
@@ -119,4 +132,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-tidy build-o3
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-tidy build-o3 build-deb dist

@@ -10,6 +10,7 @@
 // never receives (Ctrl-1).
 #include "keys/key_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <map>
@@ -333,4 +334,14 @@ std::string KeyBytesName(const std::uint8_t* bytes, std::size_t count, CliEncodi
     at += used;
   }
   return out;
+}
+
+std::vector<std::string> KeyNameList() {
+  std::vector<std::string> names;
+  for (const auto& [key, name] : CanonicalNames()) {
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii && name.size() > 1) names.push_back(name);
+  }
+  return names;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/text.h"
 
@@ -46,3 +47,7 @@ std::string KeyName(const std::uint8_t* bytes, std::size_t count, std::size_t& u
 // The names of a whole sequence of key bytes, separated by one blank.
 std::string KeyBytesName(const std::uint8_t* bytes, std::size_t count,
                          CliEncoding encoding = CliEncoding::Utf8);
+
+// The preferred name of every key that can be bound, single characters left
+// out, in the table's key order (for shell completion).
+std::vector<std::string> KeyNameList();

@@ -65,10 +65,10 @@ echo "== deb: dpkg-buildpackage -b -us -uc (version $version)"
   exit 1
 }
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
-rm -f "$out"/veldox-tools_*.deb "$out"/veldox-tools-dbgsym_*.ddeb "$out"/libveldox-form-dev_*.deb \
+rm -f "$out"/veldox-tools_*.deb "$out"/veldox-tools-dbgsym_*.deb "$out"/libveldox-form-dev_*.deb \
   "$out"/veldox-settings-*.tar.gz
 mv "$work"/veldox-tools_"${version}"_"$arch".deb "$work"/libveldox-form-dev_"${version}"_"$arch".deb "$out"/
-mv "$work"/veldox-tools-dbgsym_"${version}"_"$arch".ddeb "$out"/ 2>/dev/null || true
+mv "$work"/veldox-tools-dbgsym_"${version}"_"$arch".deb "$out"/
 
 echo "== deb: the Ansible collection"
 ansible-galaxy collection build ansible --output-path "$out" >/dev/null

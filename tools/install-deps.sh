@@ -72,6 +72,8 @@ deps_package=(
   "cmd:pkg-config:pkg-config"
   "cmd:tmux:tmux"
   "cmd:man:man-db"
+  # The collection's archive, beside the packages.
+  "cmd:ansible-galaxy:ansible-core:no-recommends"
 )
 
 groups=()

@@ -10,9 +10,11 @@
 // Built with CMake (CMakeLists.txt beside it: find_package(VeldoxForm)) or
 // with pkg-config:
 //   g++ -std=c++20 main.cpp $(pkg-config --cflags --libs veldox-form) -o masked-form
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "form/commands.h"
 #include "form/form.h"
@@ -63,14 +65,15 @@ int main() {
   form.LastField->Options |= OptRequired | OptTrimBlanks;
   FormAddTextField(form, "Phone:", 4, 3, "(999) 999-9999", 4, 12, 0, 0, nullptr, Phone);
   FormAddTextField(form, "Amount:", 6, 3, "$99,999.99", 6, 12, 0, 0, nullptr, Amount);
-  form.LastField->Options |= OptTrimBlanks;
   ScreenWrite("Ctrl-J accepts, Escape leaves", form.WindowTop + 8, form.WindowLeft + 3, 0x07);
 
   const std::uint8_t command = FormRun(form, 0, false);
   ClearWindow();
   ScreenGetDevice()->Close();
   if (command != CmdAccept) return 1;
+  // A numeric field keeps its value right-aligned in the picture's width.
+  const std::string amount = Amount.Str();
   std::printf("name=%s\nphone=%s\namount=%s\n", Name.Str().c_str(), Phone.Str().c_str(),
-              Amount.Str().c_str());
+              amount.substr(std::min(amount.find_first_not_of(' '), amount.size())).c_str());
   return 0;
 }
