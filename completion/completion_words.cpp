@@ -25,7 +25,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/args.h"
@@ -41,11 +40,13 @@ namespace {
 struct CommandLine {
   std::vector<std::string> Options;                              // "--json", "-h"
   std::vector<std::string> ValueOptions;                         // of them, those that take a value
-  std::vector<std::pair<std::string, CommandLine>> Subcommands;  // in their order
+  // The subcommands in their order; a vector may hold the type it is a member of.
+  std::vector<std::string> SubcommandNames;
+  std::vector<CommandLine> Subcommands;
 
   const CommandLine* Subcommand(const std::string& name) const {
-    for (const auto& [n, line] : Subcommands)
-      if (n == name) return &line;
+    for (std::size_t i = 0; i < SubcommandNames.size(); ++i)
+      if (SubcommandNames[i] == name) return &Subcommands[i];
     return nullptr;
   }
 };
@@ -62,8 +63,10 @@ CommandLine Describe(const CLI::App& app) {
       if (option->get_items_expected_max() > 0) line.ValueOptions.push_back(name);
     }
   }
-  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
-    line.Subcommands.emplace_back(sub->get_name(), Describe(*sub));
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    line.SubcommandNames.push_back(sub->get_name());
+    line.Subcommands.push_back(Describe(*sub));
+  }
   return line;
 }
 
@@ -109,7 +112,7 @@ struct Expander {
     const std::string& list = args[0];
     std::vector<std::string> words;
     if (list == "SUBCOMMANDS") {
-      for (const auto& [name, line] : Line(args, 1).Subcommands) {
+      for (const std::string& name : Line(args, 1).SubcommandNames) {
         words.push_back(name);
         Listed[args[1]].insert(name);
       }
@@ -119,7 +122,7 @@ struct Expander {
       const CommandLine& line = Line(args, 1);
       words = line.ValueOptions;
       if (args.size() == 2)
-        for (const auto& [name, sub] : line.Subcommands)
+        for (const CommandLine& sub : line.Subcommands)
           words.insert(words.end(), sub.ValueOptions.begin(), sub.ValueOptions.end());
     } else if (list == "SETTINGS") {
       for (const SettingsMember& member : SettingsMembers) {
