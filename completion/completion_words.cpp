@@ -29,10 +29,11 @@
 
 #include "cli/args.h"
 #include "form/commands.h"
-#include "installer/settings_block.h"
 #include "keys/command_names.h"
 #include "keys/key_names.h"
 #include "keys/keys.h"
+#include "record/settings_block.h"
+#include "scriptform/program.h"
 #include "settings/settings.h"
 
 namespace {
@@ -83,6 +84,8 @@ std::map<std::string, CommandLine> ReadCommandLines() {
   lines["veldox-settings"] = Captured;
   RunKeys({});
   lines["veldox-keys"] = Captured;
+  RunFormProgram({}, 0);
+  lines["veldox-form"] = Captured;
   CliParseInstead = nullptr;
   return lines;
 }
