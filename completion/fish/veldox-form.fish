@@ -1,13 +1,6 @@
 # fish completion for veldox-form. Written at build time from
 # completion/fish/veldox-form.fish: the options come from the program's own
 # command line.
-for option in @@OPTIONS veldox-form@@
-    switch $option
-        case '--*'
-            complete -c veldox-form -l (string sub -s 3 -- $option)
-        case '-*'
-            complete -c veldox-form -s (string sub -s 2 -- $option)
-    end
-end
+__veldox_options veldox-form true "@@VALUE_OPTIONS veldox-form@@" @@OPTIONS veldox-form@@
 # FORMFILE: a JSON description, or - for standard input.
 complete -c veldox-form -F

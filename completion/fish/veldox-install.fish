@@ -1,5 +1,4 @@
 # fish completion for veldox-install.
-complete -c veldox-install -l help
-complete -c veldox-install -l version
+__veldox_options veldox-install true "" --help --version
 # The target: VELDOX's executable.
 complete -c veldox-install -F

@@ -2,20 +2,6 @@
 # completion/fish/veldox-keys.fish: the word lists come from the program's
 # own command line, key names and command names.
 
-# __veldox_keys_options CONDITION OPTION...
-function __veldox_keys_options -a condition
-    for option in $argv[2..-1]
-        set -l how
-        contains -- $option @@VALUE_OPTIONS veldox-keys@@; and set how -r -f -a "(__fish_complete_path (commandline -ct))"
-        switch $option
-            case '--*'
-                complete -c veldox-keys -n $condition -l (string sub -s 3 -- $option) $how
-            case '-*'
-                complete -c veldox-keys -n $condition -s (string sub -s 2 -- $option) $how
-        end
-    end
-end
-
 # __veldox_keys_at SUBCOMMAND... N: true when the word being completed is
 # positional word N (0 the first) after one of the subcommands.
 function __veldox_keys_at
@@ -37,13 +23,14 @@ function __veldox_keys_at
 end
 
 set -l subcommands @@SUBCOMMANDS veldox-keys@@
+set -l value_options @@VALUE_OPTIONS veldox-keys@@
 complete -c veldox-keys -f
 complete -c veldox-keys -n "not __fish_seen_subcommand_from $subcommands" -a "$subcommands"
-__veldox_keys_options "not __fish_seen_subcommand_from $subcommands" @@OPTIONS veldox-keys@@
-__veldox_keys_options "__fish_seen_subcommand_from show" @@OPTIONS veldox-keys show@@
-__veldox_keys_options "__fish_seen_subcommand_from bind" @@OPTIONS veldox-keys bind@@
-__veldox_keys_options "__fish_seen_subcommand_from unbind" @@OPTIONS veldox-keys unbind@@
-__veldox_keys_options "__fish_seen_subcommand_from reset" @@OPTIONS veldox-keys reset@@
+__veldox_options veldox-keys "not __fish_seen_subcommand_from $subcommands" "$value_options" @@OPTIONS veldox-keys@@
+__veldox_options veldox-keys "__fish_seen_subcommand_from show" "$value_options" @@OPTIONS veldox-keys show@@
+__veldox_options veldox-keys "__fish_seen_subcommand_from bind" "$value_options" @@OPTIONS veldox-keys bind@@
+__veldox_options veldox-keys "__fish_seen_subcommand_from unbind" "$value_options" @@OPTIONS veldox-keys unbind@@
+__veldox_options veldox-keys "__fish_seen_subcommand_from reset" "$value_options" @@OPTIONS veldox-keys reset@@
 # BINARY first; then bind takes KEYS and COMMAND, unbind KEYS.
 complete -c veldox-keys -n "__veldox_keys_at show bind unbind reset 0" -F
 complete -c veldox-keys -n "__veldox_keys_at bind unbind 1" -a "@@KEYS@@"

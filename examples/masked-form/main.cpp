@@ -69,7 +69,7 @@ int main() {
 
   const std::uint8_t command = FormRun(form, 0, false);
   ClearWindow();
-  ScreenGetDevice()->Close();
+  ScreenCloseDevice();
   if (command != CmdAccept) return 1;
   // A numeric field keeps its value right-aligned in the picture's width.
   const std::string amount = Amount.Str();
