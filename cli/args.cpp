@@ -27,11 +27,8 @@ void CliAddVersionFlag(CLI::App& app) {
   app.set_version_flag("--version", std::string(CliVersionLine()));
 }
 
-int (*CliParseInstead)(const CLI::App& app) = nullptr;
-
 std::optional<int> CliParse(CLI::App& app, const std::vector<std::string>& words,
                             std::string_view usage) {
-  if (CliParseInstead != nullptr) return CliParseInstead(app);
   std::vector<std::string> reversed(words.rbegin(), words.rend());  // as CLI11 takes them
   try {
     app.parse(reversed);

@@ -80,9 +80,3 @@ int CliRunSubcommand(CliCommandLine& line, const CliWords& words);
 // (0), or reporting the usage error as "PROGRAM: cause" (ExitUsage).
 std::optional<int> CliParse(CLI::App& app, const std::vector<std::string>& words,
                             std::string_view usage);
-
-// For a tool that reads a program's command line without running it (the
-// shell completion's word lists, completion/): when set, CliParse hands the
-// program's App to it in place of parsing and returns its status. The
-// programs never set it.
-extern int (*CliParseInstead)(const CLI::App& app);

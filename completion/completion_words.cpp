@@ -12,9 +12,8 @@
 // Words are separated by blanks; @@PATTERN:LIST ...@@ joins them with '|',
 // for a shell's case pattern. A template that lists a program's subcommands
 // must name the options of each of them, so a new subcommand is not left out.
-// The command lines are read from the programs' own CLI11 definitions: each
-// program's Run... function is called with CliParseInstead set, so it hands
-// its App over in place of parsing.
+// The command lines are read from the programs' own CLI11 definitions, built
+// by the functions their Run... functions parse with.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -71,22 +70,14 @@ CommandLine Describe(const CLI::App& app) {
   return line;
 }
 
-CommandLine Captured;
-int Capture(const CLI::App& app) {
-  Captured = Describe(app);
-  return 0;
-}
-
 std::map<std::string, CommandLine> ReadCommandLines() {
   std::map<std::string, CommandLine> lines;
-  CliParseInstead = Capture;
-  RunSettings({});
-  lines["veldox-settings"] = Captured;
-  RunKeys({});
-  lines["veldox-keys"] = Captured;
-  RunFormProgram({}, 0);
-  lines["veldox-form"] = Captured;
-  CliParseInstead = nullptr;
+  lines["veldox-settings"] = Describe(SettingsCommandLine()->App);
+  lines["veldox-keys"] = Describe(KeysCommandLine()->App);
+  CLI::App form("veldox-form", "veldox-form");
+  FormArguments unused;
+  DefineFormCommandLine(form, unused);
+  lines["veldox-form"] = Describe(form);
   return lines;
 }
 
