@@ -1,6 +1,6 @@
 // Runs forms of up to 20 random fields (pictures, positions, widths, option
-// words, attributes, variables of random capacity, window, delimiters, end
-// mode, read-only) over a random key stream on the headless screen. A run
+// words, attributes, variables of random capacity, check and choice fields,
+// window, delimiters, end mode, read-only) over a random key stream on the headless screen. A run
 // ends when the form is left (then the form is run again from another start
 // field while keys remain) or when the keys run out.
 //
@@ -27,6 +27,7 @@
 #include "form/form.h"
 #include "form/form_run.h"
 #include "form/navigation.h"
+#include "form/value_fields.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "screen/headless.h"
@@ -93,6 +94,9 @@ void FlagConvert(FormField& field, bool store) {
     std::fill_n(buffer.Chars(), buffer.Length(), ' ');
   }
 }
+
+// Three choices, "ZIP", "ARC" and an empty one, as a choice field owns them.
+constexpr std::uint8_t kChoices[] = {3, 3, 'Z', 'I', 'P', 3, 'A', 'R', 'C', 0};
 
 constexpr std::string_view kPictureChars = "XXXXXXXX!9#AaLlx8Y-/:.$,cC *";
 
@@ -178,6 +182,17 @@ void BuildForm(Input& in) {
       t.Convert = FlagConvert;
       t.Variable = s.variable;
       s.variable[0] = kind >> 7;
+    } else if ((kind & 7) == 1) {  // a check or a choice field, as value_fields.h makes them
+      const bool check = (kind & 8) != 0;
+      picture = check ? ShortString<255>(kCheckFieldPicture) : RepeatChar('X', std::max(w, 3));
+      t.Width = static_cast<std::uint8_t>(picture.Length());
+      t.Column = static_cast<std::uint16_t>(std::min<int>(t.Column, width - t.Width + 1));
+      t.Convert = check ? CheckFieldConvert : ChoiceFieldConvert;
+      t.Edit = FormEditValue;
+      t.Choices = check ? nullptr : kChoices;
+      t.Variable = s.variable;
+      t.VariableCapacity = 1;
+      s.variable[0] = in.Byte();  // a choice past the list shows the first one
     } else {
       s.capacity = static_cast<std::uint8_t>(1 + in.Byte() % 100);
       t.Convert = StringFieldConvert;
