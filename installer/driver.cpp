@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cli/messages.h"
 #include "cli/program.h"
 #include "form/commands.h"
 #include "form/form.h"
@@ -26,23 +27,58 @@ constexpr const char* kUsage =
     "Edits the eight settings that VELDOX keeps inside its executable on a\n"
     "full-screen form and writes them back in place when the form is accepted.\n"
     "target defaults to veldox.exe in the current folder; a file named like an\n"
-    "option is reached as ./--help.\n"
+    "option is reached as ./--help, or after --.\n"
     "\n"
     "Keys: Ctrl-Enter, Ctrl-J, Ctrl-K Ctrl-D or Ctrl-K Ctrl-Q saves; Escape leaves\n"
     "without writing. Enter/Tab/Down next field, Shift-Tab/Up previous field.\n"
     "\n"
     "Exit status: 0 saved or left unchanged, 1 the target could not be opened,\n"
-    "read or written, 2 too many arguments, 3 no keyboard to edit with.\n"
+    "read or written (the cause on standard error), 2 too many arguments or an\n"
+    "unknown option, 3 no keyboard to edit with.\n"
     "See veldox-install(1).\n";
 
 int Fail(std::string_view message) {
   ConsoleWriteLine(message);
+  InstallerFailure = Target.Cause;
   return ExitCloneError;
+}
+
+// The command line: options before "--", the target after them. -h/--help
+// and --version are the only options; any other word that begins with '-'
+// (but "-" itself, a name) is an unknown option.
+struct InstallerArguments {
+  bool Help = false;
+  bool Version = false;
+  std::string Unknown;  // the first unknown option
+  std::vector<std::string> Targets;
+};
+
+InstallerArguments ReadArguments(const std::vector<std::string>& args) {
+  InstallerArguments a;
+  bool options = true;
+  for (const std::string& word : args) {
+    if (options && word == "--") {
+      options = false;
+    } else if (options && word.size() > 1 && word[0] == '-') {
+      if (word == "-h" || word == "--help")
+        a.Help = true;
+      else if (word == "--version")
+        a.Version = true;
+      else if (a.Unknown.empty())
+        a.Unknown = word;
+    } else {
+      a.Targets.push_back(word);
+    }
+  }
+  return a;
 }
 
 }  // namespace
 
+std::string InstallerFailure;
+
 int RunInstaller(const std::vector<std::string>& args) {
+  InstallerFailure.clear();
   SetForeground(kPlainAttr & 0x0F);
   SetBackground(kPlainAttr >> 4);
   ClearWindow();
@@ -83,10 +119,21 @@ int RunInstaller(const std::vector<std::string>& args) {
 }
 
 int RunInstallProgram(const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) return CliPrint(kUsage);
-  if (args.size() == 1 && args[0] == "--version")
-    return CliPrint(std::string(CliVersionLine()) + "\n");
+  const InstallerArguments a = ReadArguments(args);
+  if (!a.Unknown.empty()) {
+    CliUsageError("unknown option " + a.Unknown + "; a file of that name is reached as ./" +
+                  a.Unknown + " or after --");
+    return ExitUsage;
+  }
+  if (a.Help) return CliPrint(kUsage);
+  if (a.Version) return CliPrint(std::string(CliVersionLine()) + "\n");
   ScreenStartup();
   FormUnitInit();
-  ScreenExit(RunInstaller(args));
+  const int status = RunInstaller(a.Targets);
+  // The cause goes to standard error once the terminal is given back, so
+  // that it stays readable below the screen's last lines.
+  ScreenCloseDevice();
+  if (!InstallerFailure.empty())
+    CliReport(a.Targets.empty() ? DefaultTargetName : a.Targets[0], InstallerFailure);
+  ScreenExit(status);
 }

@@ -16,7 +16,14 @@ extern CliTarget Target;
 // run.
 int RunInstaller(const std::vector<std::string>& args);
 
-// The whole program after its start (CliStart): --help and --version, else
-// the screen services, FormUnitInit and RunInstaller. Ends the process
+// Why the last RunInstaller failed, in words (empty when it did not, or for
+// "Too many paramters"), as the target session gave it: the specified
+// message is on the screen, the cause goes to standard error.
+extern std::string InstallerFailure;
+
+// The whole program after its start (CliStart): --help and --version, "--"
+// ending the options, an unknown option a usage error (ExitUsage, said on
+// standard error); else the screen services, FormUnitInit and RunInstaller,
+// and the cause of a failure on standard error after the screen. Ends the process
 // through ScreenExit once the screen is started.
 int RunInstallProgram(const std::vector<std::string>& args);

@@ -1,6 +1,7 @@
 // The driver end to end: the built program on real files, with plain output
 // (standard output a pipe) and in a real terminal (tmux).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <ostream>
@@ -142,6 +143,56 @@ TEST(DriverPlain, AFileNamedLikeAnOptionIsStillATarget) {
   ProgramRun r = RunPlain(dir, {"./--help"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Out.find("Clone error during initialization"), std::string::npos) << r.Out;
+}
+
+// "--" ends the options; any other word that begins with '-' and is no
+// option is a usage error that says how a file of that name is reached.
+TEST(DriverPlain, AnUnknownOptionIsAUsageErrorAndDoubleDashEndsTheOptions) {
+  TempDir dir;
+  for (const std::string option : {"-x", "--verison", "-V"}) {
+    SCOPED_TRACE(option);
+    const ProgramRun r = RunPlain(dir, {option});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find("veldox-install: unknown option " + option +
+                         "; a file of that name is "
+                         "reached as ./" +
+                         option + " or after --"),
+              std::string::npos)
+        << r.Err;
+  }
+  WriteBytes(dir.File("-x"), MakeTarget(-1, 3000));  // a file with no block
+  const ProgramRun r = RunPlain(dir, {"--", "-x"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("Clone error during initialization"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Err.find("veldox-install: -x: no settings block found"), std::string::npos) << r.Err;
+}
+
+// The specified message on the screen, and its cause on standard error.
+TEST(DriverPlain, AFailureSaysItsCauseOnStandardError) {
+  TempDir dir;
+  WriteBytes(dir.File("noblock.exe"), MakeTarget(-1, 3000));
+  WriteBytes(dir.File("cut.exe"), MakeTarget(2000, 2100));
+  ::mkdir(dir.File("folder.exe").c_str(), 0755);
+  struct Case {
+    std::string Target;
+    std::string Message;
+    std::string Cause;
+  };
+  const std::vector<Case> cases = {
+      {"missing.exe", "Clone error during initialization", "no such file"},
+      {"folder.exe", "Clone error during initialization", "not a regular file (a directory)"},
+      {"noblock.exe", "Clone error during initialization", "no settings block found"},
+      {"cut.exe", "Clone error during loading", "block cut short by the end of the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Target);
+    const ProgramRun r = RunPlain(dir, {c.Target});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Out.find(c.Message), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("veldox-install: " + c.Target + ": " + c.Cause + "\n"), std::string::npos)
+        << r.Err;
+  }
 }
 
 TEST(DriverPlain, WithoutAKeyboardTheFormIsRefusedAndNothingWritten) {
