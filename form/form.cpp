@@ -124,12 +124,9 @@ void FormInit(EntryForm& form) {
   form.WindowRight = static_cast<std::uint8_t>(ScreenColumns - 1);
 }
 
-void FormAddTextField(EntryForm& form, std::string_view prompt, std::uint16_t promptRow,
-                      std::uint16_t promptColumn, std::string_view picture, std::uint16_t row,
-                      std::uint16_t column, std::uint8_t width, std::uint16_t helpIndex,
-                      FormValidateFn validate, StrRef variable) {
-  ShortString<255> localPrompt(prompt);
-  ShortString<255> localPicture(picture);
+FormField FormFieldTemplate(std::uint16_t promptRow, std::uint16_t promptColumn, std::uint16_t row,
+                            std::uint16_t column, std::uint8_t width, std::uint16_t helpIndex,
+                            FormValidateFn validate) {
   FormField templ;
   templ.PromptRow = promptRow;
   templ.PromptColumn = promptColumn;
@@ -138,6 +135,17 @@ void FormAddTextField(EntryForm& form, std::string_view prompt, std::uint16_t pr
   templ.Width = width;
   templ.HelpIndex = helpIndex;
   templ.Validate = validate;
+  return templ;
+}
+
+void FormAddTextField(EntryForm& form, std::string_view prompt, std::uint16_t promptRow,
+                      std::uint16_t promptColumn, std::string_view picture, std::uint16_t row,
+                      std::uint16_t column, std::uint8_t width, std::uint16_t helpIndex,
+                      FormValidateFn validate, StrRef variable) {
+  ShortString<255> localPrompt(prompt);
+  ShortString<255> localPicture(picture);
+  FormField templ =
+      FormFieldTemplate(promptRow, promptColumn, row, column, width, helpIndex, validate);
   templ.Convert = StringFieldConvert;
   templ.Variable = variable.Raw();
   templ.VariableCapacity = variable.Capacity();

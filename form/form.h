@@ -152,6 +152,12 @@ void FormAddTextField(EntryForm& form, std::string_view prompt, std::uint16_t pr
   FormAddTextField(form, prompt, promptRow, promptColumn, picture, row, column, width, helpIndex,
                    validate, variable.Ref());
 }
+// A template with the members every FormAdd... routine takes from its
+// arguments; the caller adds Convert, Variable and VariableCapacity (and
+// Edit, for a field not edited as a string) before FormAddField.
+FormField FormFieldTemplate(std::uint16_t promptRow, std::uint16_t promptColumn, std::uint16_t row,
+                            std::uint16_t column, std::uint8_t width, std::uint16_t helpIndex,
+                            FormValidateFn validate);
 // The generic core of adding a field. The caller fills in the template's
 // PromptRow, PromptColumn, Row, Column, Width, HelpIndex, Validate, Convert,
 // Variable and VariableCapacity; the rest is completed here. picture and

@@ -37,21 +37,11 @@ const std::uint8_t* CopyChoices(std::span<const std::string_view> choices) {
   return block;
 }
 
-// The fields a caller leaves to the module: the template of a value field.
-FormField ValueTemplate(std::uint16_t promptRow, std::uint16_t promptColumn, std::uint16_t row,
-                        std::uint16_t column, std::uint16_t helpIndex, FormValidateFn validate,
-                        std::uint8_t& variable) {
-  FormField t;
-  t.PromptRow = promptRow;
-  t.PromptColumn = promptColumn;
-  t.Row = row;
-  t.Column = column;
-  t.HelpIndex = helpIndex;
-  t.Validate = validate;
+// A value field edits one byte of the caller's with FormEditValue.
+void SetValueVariable(FormField& t, std::uint8_t& variable) {
   t.Variable = &variable;
   t.VariableCapacity = 1;
   t.Edit = FormEditValue;
-  return t;
 }
 
 }  // namespace
@@ -83,7 +73,8 @@ std::optional<FormFault> FormCheckChoices(std::span<const std::string_view> choi
 void FormAddCheckField(EntryForm& form, std::string_view prompt, std::uint16_t promptRow,
                        std::uint16_t promptColumn, std::uint16_t row, std::uint16_t column,
                        std::uint16_t helpIndex, FormValidateFn validate, std::uint8_t& variable) {
-  FormField t = ValueTemplate(promptRow, promptColumn, row, column, helpIndex, validate, variable);
+  FormField t = FormFieldTemplate(promptRow, promptColumn, row, column, 0, helpIndex, validate);
+  SetValueVariable(t, variable);
   t.Convert = CheckFieldConvert;
   ShortString<255> picture(kCheckFieldPicture);
   ShortString<255> localPrompt(prompt);
@@ -97,9 +88,9 @@ void FormAddChoiceField(EntryForm& form, std::string_view prompt, std::uint16_t 
                         std::span<const std::string_view> choices, std::uint8_t& variable) {
   if (const std::optional<FormFault> fault = FormCheckChoices(choices, width))
     FormFatalError(fault->Message, fault->Code, form);
-  FormField t = ValueTemplate(promptRow, promptColumn, row, column, helpIndex, validate, variable);
+  FormField t = FormFieldTemplate(promptRow, promptColumn, row, column, width, helpIndex, validate);
+  SetValueVariable(t, variable);
   t.Convert = ChoiceFieldConvert;
-  t.Width = width;
   ShortString<255> picture = RepeatChar('X', width);
   ShortString<255> localPrompt(prompt);
   FormAddField(form, t, picture, localPrompt);
