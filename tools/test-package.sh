@@ -28,6 +28,13 @@ die() {
 }
 
 [ "$(id -u)" = 0 ] || die "installs packages with dpkg: run it as root"
+# One run at a time on a machine: another run's purge would remove the
+# packages under this one. The lock goes with the process.
+exec 9>/run/lock/veldox-test-package.lock || die "/run/lock/veldox-test-package.lock: cannot be opened"
+if ! flock -n 9; then
+  echo "test-package: waiting for another run of it on this machine to end"
+  flock -w 900 9 || die "another run of test-package has held /run/lock/veldox-test-package.lock for 15 minutes"
+fi
 for deb in "${debs[@]}"; do [ -f "$deb" ] || die "$deb: not found (make deb builds it)"; done
 for p in "${packages[@]}"; do
   if dpkg-query -W -f '${db:Status-Status}' "$p" 2>/dev/null | grep -qv '^not-installed$'; then
@@ -137,7 +144,7 @@ typed() {
   shift 2
   rm -f done.mark
   tmux -L "$tmux_socket" kill-server 2>/dev/null
-  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 \
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 9>&- \
     "$command; echo \$? >done.mark" || return 1
   local i
   for ((i = 0; i < 100; i++)); do
