@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_process.h"
@@ -674,6 +676,104 @@ void Startup(benchmark::State& state) {
 
 std::string Verdict(bool met) { return met ? "met" : "missed"; }
 
+// ---- A paste of 1 MiB -----------------------------------------------------------
+
+constexpr std::size_t kPasteBytes = 1 << 20;
+
+struct PasteRun {
+  double typed = 0;     // seconds from the paste's first byte to its last taken by the terminal
+  double answered = 0;  // seconds from its first byte to the answer to the key typed after it
+  bool ok = false;
+};
+
+// Starts argv in the terminal, waits for its first paint, then pastes
+// kPasteBytes of a path (bracketed, as a terminal sends a paste) while the
+// program's output is read, then types Home and waits for its answer
+// (withAnswer). The bytes are taken by the terminal only as fast as the
+// program reads them.
+PasteRun Paste(const std::vector<std::string>& argv, bool withAnswer) {
+  PasteRun run;
+  PtyChild child(argv, kTerm, "");
+  std::string shown;
+  if (withAnswer && child.ReadBurst(shown, 0.5, 10) == 0) return run;
+  if (!withAnswer) child.ReadBurst(shown, 0.3, 1);
+  std::string text;
+  while (text.size() < kPasteBytes) text += "D:\\LISTER.EXE;";
+  text.resize(kPasteBytes);
+  const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+  std::atomic<bool> done{false};
+  const double start = MonotonicSeconds();
+  // Home follows the paste at once, as part of the same write.
+  std::thread typist([&] {
+    child.Type(withAnswer ? bytes + "\x1b[H" : bytes);
+    run.typed = MonotonicSeconds() - start;
+    done = true;
+  });
+  double last = 0;
+  while (!done) last = std::max(last, child.ReadBurst(shown, 0.01, 0.05));
+  typist.join();
+  if (withAnswer) {
+    // The answer to Home is the last output: it has come after 300 ms of quiet.
+    last = std::max(last, child.ReadBurst(shown, 0.3, 60));
+    if (last == 0) return run;
+    run.answered = last - start;
+    child.Type("\x1b");
+  } else {
+    child.Terminate();
+  }
+  long maxrss = 0;
+  child.Wait(5, maxrss);
+  run.ok = true;
+  return run;
+}
+
+void PasteMiB(benchmark::State& state) {
+  if (!MakeTarget()) return state.SkipWithError("make-target failed");
+  std::vector<double> ours, reading, typed;
+  for (auto _ : state) {
+    const PasteRun program = Paste({kProgram, kTarget}, true);
+    // The same bytes into the same terminal read by a program that does
+    // nothing else: what reading them costs.
+    const PasteRun reader = Paste({"/bin/sh", "-c", "stty raw -echo; exec cat >/dev/null"}, false);
+    if (!program.ok || !reader.ok) return state.SkipWithError("a paste did not go through");
+    ours.push_back(program.answered);
+    typed.push_back(program.typed);
+    reading.push_back(reader.typed);
+  }
+  state.counters["answered_s"] = Median(ours);
+  state.counters["typed_s"] = Median(typed);
+  state.counters["reading_s"] = Median(reading);
+}
+
+void WritePasteSection(const BenchResults& r, std::ostream& out) {
+  out << "## A paste of 1 MiB\n\n"
+         "`veldox-install` on the sample target in the same pseudo-terminal, its first field "
+         "entered: 1 MiB of a path (`D:\\LISTER.EXE;` over and over) arrives as one bracketed "
+         "paste, with Home typed right behind it. *answered* is the time from the paste's "
+         "first byte to the last byte of the answer to Home; *reading alone* is the time "
+         "the same bytes take through the same terminal into `cat >/dev/null` in raw mode. The "
+         "field keeps its first 70 characters and the rest is dropped as it is read. Medians "
+         "of "
+      << (r.Has("PasteMiB") ? r.Repetitions("PasteMiB") : 0)
+      << " repetitions of 3 pastes each.\n\n"
+         "Reproduce: `build-bench/bench/terminal_bench --benchmark_filter=PasteMiB "
+         "--benchmark_repetitions=3`\n\n";
+  if (!r.Has("PasteMiB")) {
+    out << "Not run: " << r.Error("PasteMiB") << "\n\n";
+    return;
+  }
+  auto c = [&](const char* name) { return r.Counter("PasteMiB", name); };
+  const double beyond = c("answered_s") - c("reading_s");
+  out << "| | ms |\n|---|---:|\n"
+      << "| answered, veldox-install | " << Fixed(c("answered_s") * 1e3, 1) << " |\n"
+      << "| the paste and Home taken by the terminal, veldox-install | " << Fixed(c("typed_s") * 1e3, 1)
+      << " |\n"
+      << "| reading alone (`cat`) | " << Fixed(c("reading_s") * 1e3, 1) << " |\n"
+      << "| beyond reading | " << Fixed(beyond * 1e3, 1) << " |\n\n"
+      << "The goal, no more than a frame (16 ms) beyond reading the bytes: "
+      << Verdict(beyond <= 0.016) << ".\n\n";
+}
+
 const char* KindName(const SessionKey& k) {
   switch (k.edit) {
     case Edit::Char:
@@ -841,6 +941,7 @@ void WriteSection(const BenchResults& r, std::ostream& out) {
   }
 
   WriteSessionSection(r, out);
+  WritePasteSection(r, out);
   out << "## Start-up\n\n"
          "Time from just before the fork to the last byte of the first paint (the first burst "
          "of output, ended by "
@@ -885,6 +986,7 @@ int main(int argc, char** argv) {
   // The bytes do not vary from run to run: one repetition is enough.
   benchmark::RegisterBenchmark("Output", Output)->Iterations(1)->Repetitions(1)->UseRealTime();
   benchmark::RegisterBenchmark("Startup", Startup)->Iterations(10)->UseRealTime();
+  benchmark::RegisterBenchmark("PasteMiB", PasteMiB)->Iterations(3)->UseRealTime();
   benchmark::RegisterBenchmark("KeySession", KeySession)
       ->Iterations(1)
       ->Repetitions(1)

@@ -61,6 +61,7 @@ struct FieldEditor {
   // is given each command as it is read and its final value at the end of
   // the step; no hook a step calls reads it in between.
   std::uint8_t command = CmdNone;
+  std::uint32_t refusedPaste = 0;  // the paste a character was last refused from
   int screenRow = 0;
   int screenColumn = 0;
 
@@ -104,7 +105,8 @@ struct FieldEditor {
   void TypeChar(char c);
   bool CheckTypedChar(char& c) const;
   void FirstKeyClear();
-  void InsertChar(char c);
+  // False when the segment is full and nothing is pushed out.
+  bool InsertChar(char c);
 
   // Deleting.
   void RemoveAt(int p, int segmentEnd);
@@ -346,17 +348,19 @@ void FieldEditor::FirstKeyClear() {
   if (HasOption(OptClearOnChar)) ClearField();
 }
 
-void FieldEditor::InsertChar(char c) {
+bool FieldEditor::InsertChar(char c) {
   const int segmentEnd = SegmentEnd();
-  if (!HasOption(OptInsertPushOut) && At(segmentEnd) != kBlank) return;
+  if (!HasOption(OptInsertPushOut) && At(segmentEnd) != kBlank) return false;
   if (Editable(cursor + 1))
     std::memmove(&At(cursor + 1), &At(cursor), static_cast<std::size_t>(segmentEnd - cursor));
   At(cursor) = c;
   FindTextEnd();
   CursorAdvance();
+  return true;
 }
 
 void FieldEditor::TypeChar(char c) {
+  const std::uint32_t paste = ScreenKeyPaste();
   if (pointPosition != 0 && c == PictureDecimalChar) {
     FirstKeyClear();
     AlignDecimal(true, false);
@@ -365,18 +369,28 @@ void FieldEditor::TypeChar(char c) {
   }
   if (!CheckTypedChar(c)) {
     firstKey = false;
-    if (form.BeepOnBadKey) FormBeep();
+    // The characters of one paste that the picture refuses beep once.
+    if (form.BeepOnBadKey && (paste == 0 || paste != refusedPaste)) FormBeep();
+    refusedPaste = paste;
     return;
   }
   FirstKeyClear();
+  bool taken = false;
   if (FormInsertMode == 0 || typableCount == 1) {
     if (cursor <= lastPosition) {
       At(cursor) = c;
       TextEnd = std::max(TextEnd, cursor);
       CursorAdvance();
+      taken = true;
     }
   } else {
-    InsertChar(c);
+    taken = InsertChar(c);
+  }
+  // A paste ends where the field ends: what does not fit is dropped unread,
+  // and the paste never moves on to the next field.
+  if (paste != 0 && (!taken || cursor > lastPosition)) {
+    ScreenDropPaste();
+    return;
   }
   CheckAutoExit();
 }
@@ -684,7 +698,12 @@ bool FieldEditor::Step() {
     if (cursor < pointPosition && pointPosition < prevCursor) AlignDecimal(false, true);
   }
   prevCursor = cursor;
-  RedrawField(true);
+  // Between two keys of one paste the field is not drawn: no frame would
+  // show it.
+  if (ScreenPasteGoesOn())
+    AdjustScroll();
+  else
+    RedrawField(true);
 
   command = KeyCommandRead(FormKeyTable, FormKeyReader, key);
   FormLastCommand = command;  // each command read, as it was read

@@ -38,6 +38,19 @@ void HeadlessDevice::PushText(std::string_view cp437) {
   for (char ch : cp437) keys_.push_back({CharKeyWord(static_cast<std::uint8_t>(ch))});
 }
 
+void HeadlessDevice::PushPaste(std::string_view cp437) {
+  ++pastes_;
+  for (char ch : cp437) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte >= 0x20 && byte != 0x7F) keys_.push_back({CharKeyWord(byte), 0, 0, pastes_});
+  }
+}
+
+void HeadlessDevice::DropPaste() {
+  while (last_.Paste != 0 && !keys_.empty() && keys_.front().Paste == last_.Paste)
+    keys_.pop_front();
+}
+
 void HeadlessDevice::PushClick(int column, int row) {
   keys_.push_back({KeyMouseSelect, column, row});
 }

@@ -33,6 +33,11 @@ class HeadlessDevice : public ScreenDevice {
   void FlushKeys() override;
   bool HasMouse() const override { return true; }
   bool ClickCell(int& column, int& row) const override;
+  std::uint32_t KeyPaste() const override { return last_.Paste; }
+  bool PasteGoesOn() const override {
+    return last_.Paste != 0 && !keys_.empty() && keys_.front().Paste == last_.Paste;
+  }
+  void DropPaste() override;
   void SignalJob(int signo) override { signals_.push_back(signo); }
 
   // Appends key words to the script, in the order ReadKey returns them.
@@ -40,6 +45,9 @@ class HeadlessDevice : public ScreenDevice {
   void PushKeys(std::initializer_list<std::uint16_t> words);
   // One key word per byte: CharKeyWord of the byte.
   void PushText(std::string_view cp437);
+  // The same as one bracketed paste, as the terminal device delivers it (its
+  // control bytes dropped).
+  void PushPaste(std::string_view cp437);
   // A left-button click on the screen cell (1-based), as the terminal
   // device delivers it: KeyMouseSelect, with the cell for ClickCell.
   void PushClick(int column, int row);
@@ -57,7 +65,9 @@ class HeadlessDevice : public ScreenDevice {
   struct Key {
     std::uint16_t Word;
     int Column = 0, Row = 0;  // a click's cell; 0 for other keys
+    std::uint32_t Paste = 0;  // the paste it came from; 0 for a key typed
   };
+  std::uint32_t pastes_ = 0;
   std::deque<Key> keys_;
   Key last_{0};
   std::vector<std::uint16_t> tones_;

@@ -313,6 +313,7 @@ std::optional<std::uint16_t> CodeWord(int code, int mods, int shiftedCode) {
 void KeyDecoder::Reset() {
   state_ = State::Ground;
   paste_ = false;
+  dropping_ = false;
   params_.clear();
   overflow_ = false;
   utf8Left_ = 0;
@@ -322,8 +323,12 @@ void KeyDecoder::Reset() {
 void KeyDecoder::Emit(std::uint16_t key, KeyEvents& keys) {
   // Inside a paste only characters count: a pasted line end must neither
   // move to the next field nor accept the form.
-  if (paste_ && ((key & 0xFF) < 0x20 || (key & 0xFF) == 0x7F)) return;
-  keys.push_back(KeyEvent{key});
+  if (paste_ && (dropping_ || (key & 0xFF) < 0x20 || (key & 0xFF) == 0x7F)) return;
+  keys.push_back(KeyEvent{key, 0, 0, paste_ ? pasteCount_ : 0});
+}
+
+void KeyDecoder::DropPaste(std::uint32_t paste) {
+  if (paste_ && paste == pasteCount_) dropping_ = true;
 }
 
 void KeyDecoder::Char(char32_t cp, KeyEvents& keys) {
@@ -332,7 +337,17 @@ void KeyDecoder::Char(char32_t cp, KeyEvents& keys) {
 }
 
 void KeyDecoder::Feed(std::string_view bytes, KeyEvents& keys) {
-  for (char c : bytes) Feed(static_cast<std::uint8_t>(c), keys);
+  while (!bytes.empty()) {
+    if (dropping_ && state_ == State::Ground) {
+      // The rest of a dropped paste: only an escape (its end marker, or a
+      // sequence inside it, dropped too) can change anything.
+      const std::size_t escape = bytes.find('\x1b');
+      if (escape == std::string_view::npos) return;
+      bytes.remove_prefix(escape);
+    }
+    Feed(static_cast<std::uint8_t>(bytes.front()), keys);
+    bytes.remove_prefix(1);
+  }
 }
 
 namespace {
@@ -543,11 +558,13 @@ void KeyDecoder::CsiDone(std::uint8_t final, KeyEvents& keys) {
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     const int n = p.Get(0, 0, 0);
     if (final == '~' && n == 200) {
+      if (!paste_) ++pasteCount_;
       paste_ = true;
       return;
     }
     if (final == '~' && n == 201) {
       paste_ = false;
+      dropping_ = false;
       return;
     }
     if (paste_) return;

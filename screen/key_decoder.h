@@ -37,11 +37,14 @@
 #include "screen/key_words.h"
 
 // One key the decoder yields. Column and Row (1-based terminal cell, never
-// cut to a byte) are set for KeyMouseSelect only and are 0 otherwise.
+// cut to a byte) are set for KeyMouseSelect only and are 0 otherwise. Paste
+// numbers the bracketed paste the key came from (1 for the first of the
+// decoder's pastes, and so on); 0 for a key typed.
 struct KeyEvent {
   std::uint16_t Word = 0;
   int Column = 0;
   int Row = 0;
+  std::uint32_t Paste = 0;
   bool operator==(const KeyEvent&) const = default;
 };
 using KeyEvents = std::vector<KeyEvent>;
@@ -98,6 +101,9 @@ class KeyDecoder {
   bool HoldingReport() const;
   // Between the start and end markers of a bracketed paste.
   bool InPaste() const { return paste_; }
+  // The rest of paste number paste yields no keys: its bytes are consumed
+  // up to its end marker. Nothing when that paste has ended.
+  void DropPaste(std::uint32_t paste);
 
   // Forgets held bytes and the paste state; the answers stay.
   void Reset();
@@ -124,6 +130,8 @@ class KeyDecoder {
   KeyDecoderOptions options_;
   State state_ = State::Ground;
   bool paste_ = false;
+  std::uint32_t pasteCount_ = 0;  // the pastes begun so far; the last one's number
+  bool dropping_ = false;         // the paste going on yields no keys
   // Parameter bytes of the sequence being read; overflow_ marks one too long
   // to be any key (it is still consumed up to its final byte).
   std::string params_;

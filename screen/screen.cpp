@@ -265,7 +265,8 @@ std::uint16_t WaitKeyWord() {
     std::fprintf(stderr, "%s: no keyboard to read keys from\n", ScreenProgramName);
     ScreenExit(ExitNoKeyboard);
   }
-  device->Present(ScreenTakeSnapshot());
+  // The keys of a paste come one after another with no frame between them.
+  if (!device->PasteGoesOn()) device->Present(ScreenTakeSnapshot());
   for (;;) {
     const std::uint16_t key = device->ReadKey();
     if (key == KeyMouseSelect && !TakeClick(*device)) continue;
@@ -291,6 +292,16 @@ void WaitMs(std::uint16_t ms) {
   if (ms == 0 || device == nullptr) return;
   device->Present(ScreenTakeSnapshot());
   device->Wait(ms);
+}
+
+// ---- Pasted text ----------------------------------------------------------------
+
+std::uint32_t ScreenKeyPaste() { return device != nullptr ? device->KeyPaste() : 0; }
+
+bool ScreenPasteGoesOn() { return device != nullptr && device->PasteGoesOn(); }
+
+void ScreenDropPaste() {
+  if (device != nullptr) device->DropPaste();
 }
 
 // ---- Mouse --------------------------------------------------------------------

@@ -104,6 +104,21 @@ void ToneOn(std::uint16_t hertz);
 void ToneOff();
 void WaitMs(std::uint16_t ms);
 
+// ---- Pasted text ----------------------------------------------------------------
+// A bracketed paste reaches WaitKeyWord as the keys of its characters (its
+// line ends and other controls dropped). It is taken in one go: no frame is
+// shown between two keys of a paste that have both arrived.
+
+// The paste the key WaitKeyWord returned last came from (a number of the
+// device's own, the same for every key of one paste), 0 for a key typed.
+std::uint32_t ScreenKeyPaste();
+// Whether the next key of that paste has arrived already, to be read at
+// once.
+bool ScreenPasteGoesOn();
+// Drops the rest of that paste, unread: for a paste longer than where it
+// goes.
+void ScreenDropPaste();
+
 // ---- Mouse --------------------------------------------------------------------
 // The pointer is never drawn: the terminal shows its own. Its cell follows
 // the clicks, and the window confines where a click counts.
@@ -164,6 +179,14 @@ class ScreenDevice {
     (void)row;
     return false;
   }
+  // The bracketed paste the key ReadKey returned last came from (the
+  // device's own number for it), 0 for a key typed.
+  virtual std::uint32_t KeyPaste() const { return 0; }
+  // Whether the next key of that paste has arrived already.
+  virtual bool PasteGoesOn() const { return false; }
+  // Drops the rest of that paste: its keys not read yet, and its bytes still
+  // to come up to its end.
+  virtual void DropPaste() {}
   // Sends the signal (SIGTSTP, SIGINT) to the program's job, as the terminal
   // does for its suspend and interrupt characters (see CtrlCInterrupts).
   virtual void SignalJob(int signo) { (void)signo; }

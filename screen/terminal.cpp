@@ -172,7 +172,7 @@ bool TerminalDevice::Pump(int timeoutMs) {
   if (n <= 0) return false;  // timeout, or a signal (EINTR)
   if (wake >= 0 && (fds[1].revents & POLLIN) != 0) TerminalSignalsDrainWake();
   if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return false;
-  char bytes[512];
+  char bytes[4096];
   const ssize_t got = read(in_, bytes, sizeof bytes);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   if (got <= 0) {
@@ -213,6 +213,12 @@ std::uint16_t TerminalDevice::ReadKey() {
   }
   last_ = keys_[keysRead_++];
   return last_.Word;
+}
+
+void TerminalDevice::DropPaste() {
+  if (last_.Paste == 0) return;
+  while (keysRead_ < keys_.size() && keys_[keysRead_].Paste == last_.Paste) ++keysRead_;
+  decoder_.DropPaste(last_.Paste);
 }
 
 bool TerminalDevice::ClickCell(int& column, int& row) const {

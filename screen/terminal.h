@@ -61,6 +61,11 @@ class TerminalDevice : public ScreenDevice {
   void FlushKeys() override;
   void SignalJob(int signo) override;
   void Close(const ScreenSnapshot& frame) override;
+  std::uint32_t KeyPaste() const override { return last_.Paste; }
+  bool PasteGoesOn() const override {
+    return last_.Paste != 0 && keysRead_ < keys_.size() && keys_[keysRead_].Paste == last_.Paste;
+  }
+  void DropPaste() override;
   bool HasMouse() const override { return mouse_; }
   bool ClickCell(int& column, int& row) const override;
 

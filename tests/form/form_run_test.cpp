@@ -292,6 +292,71 @@ TEST_F(FormRunTest, TrimsOnlyWithoutLiteralsAndOnlyWithTrimBlanks) {
   }
 }
 
+// ---- Pastes ------------------------------------------------------------------------
+
+// A paste ends where its field ends: what does not fit is dropped, the paste
+// never moves on to the next field, and the keys typed after it are keys
+// again. The characters of one paste that the picture refuses beep once.
+TEST_F(FormRunTest, APasteEndsWhereItsFieldEnds) {
+  struct PasteCase {
+    const char* name;
+    const char* picture;
+    const char* first;  // the first field's text before
+    std::vector<std::string> pastes;
+    std::vector<std::uint16_t> after;  // typed after the pastes, before Ctrl-Enter
+    const char* stored1;
+    const char* stored2;
+    Visits visits;
+    std::size_t beeps;
+  };
+  // clang-format off
+  const PasteCase cases[] = {
+      {.name = "longer than the field", .picture = "XXXXXXXX", .first = "",
+       .pastes = {"abcdefghijkl"}, .after = {},
+       .stored1 = "abcdefgh", .stored2 = "", .visits = {0}, .beeps = 0},
+      {.name = "as long as the field: it stays", .picture = "XXXXXXXX", .first = "",
+       .pastes = {"abcdefgh"}, .after = {},
+       .stored1 = "abcdefgh", .stored2 = "", .visits = {0}, .beeps = 0},
+      {.name = "typed keys after it are keys", .picture = "XXXXXXXX", .first = "",
+       .pastes = {"abcdefghijkl"}, .after = {KeyEnter, CharKeyWord('z')},
+       .stored1 = "abcdefgh", .stored2 = "z", .visits = {0, 1}, .beeps = 0},
+      {.name = "a second paste starts on the last position, as typing would",
+       .picture = "XXXXXXXX", .first = "", .pastes = {"abcdefghijkl", "mnop"}, .after = {},
+       .stored1 = "abcdefgm", .stored2 = "", .visits = {0}, .beeps = 0},
+      {.name = "inserted before text, which it pushes out as typing does",
+       .picture = "XXXXXXXX", .first = "abcdefgh", .pastes = {"123"}, .after = {},
+       .stored1 = "123abcde", .stored2 = "", .visits = {0}, .beeps = 0},
+      {.name = "inserted before text up to the end, then dropped",
+       .picture = "XXXXXXXX", .first = "ab", .pastes = {"1234567890"}, .after = {},
+       .stored1 = "12345678", .stored2 = "", .visits = {0}, .beeps = 0},
+      {.name = "refused characters beep once", .picture = "99999999", .first = "",
+       .pastes = {"1a2b3c"}, .after = {},
+       .stored1 = "123", .stored2 = "", .visits = {0}, .beeps = 1},
+      {.name = "control characters dropped", .picture = "XXXXXXXX", .first = "",
+       .pastes = {"ab\r\ncd\t"}, .after = {},
+       .stored1 = "abcd", .stored2 = "", .visits = {0}, .beeps = 0},
+  };
+  // clang-format on
+  for (const PasteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewForm();
+    form_.BeepOnBadKey = true;
+    vars_[0] = ShortString<20>(c.first);
+    vars_[1] = ShortString<20>("");
+    Add(2, 10, c.picture);
+    Add(4, 10, c.picture);
+    const std::size_t tones = screen_->Tones().size();
+    for (const std::string& paste : c.pastes) screen_->PushPaste(paste);
+    for (std::uint16_t key : c.after) screen_->PushKey(key);
+    screen_->PushKey(KeyCtrlEnter);
+    EXPECT_EQ(Run(), CmdAccept);
+    EXPECT_EQ(vars_[0].View(), c.stored1);
+    EXPECT_EQ(vars_[1].View(), c.stored2);
+    EXPECT_EQ(gVisits, c.visits);
+    EXPECT_EQ((screen_->Tones().size() - tones) / 2, c.beeps);
+  }
+}
+
 // ---- Required fields -------------------------------------------------------------
 
 TEST_F(FormRunTest, ABlankRequiredFieldIsNotLeftUntilItHoldsText) {

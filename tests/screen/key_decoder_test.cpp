@@ -409,6 +409,30 @@ TEST(KeyDecoder, BracketedPasteTypesCharactersAndDropsControls) {
   EXPECT_FALSE(d.InPaste());
 }
 
+// Each paste's keys carry its number; the rest of a paste can be dropped, up
+// to its end marker, and only of the paste going on.
+TEST(KeyDecoder, PastesAreNumberedAndTheRestOfOneCanBeDropped) {
+  KeyDecoder d;
+  KeyEvents keys;
+  d.Feed("x\x1b[200~ab\x1b[201~\x1b[200~cd", keys);
+  ASSERT_EQ(keys.size(), 5u);
+  const std::uint32_t expect[] = {0, 1, 1, 2, 2};
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].Paste, expect[i]) << i;
+  d.DropPaste(1);  // ended already: nothing changes
+  d.Feed("e", keys);
+  EXPECT_EQ(keys.size(), 6u);
+  d.DropPaste(2);
+  d.Feed(std::string(100000, 'f') + "g\r", keys);
+  EXPECT_EQ(keys.size(), 6u) << "the rest of the paste yields no keys";
+  d.Feed("\x1b[201~h", keys);
+  ASSERT_EQ(keys.size(), 7u);
+  EXPECT_EQ(keys.back().Word, 0x2368);
+  EXPECT_EQ(keys.back().Paste, 0u);
+  d.Feed("\x1b[200~i", keys);
+  ASSERT_EQ(keys.size(), 8u) << "the next paste is typed again";
+  EXPECT_EQ(keys.back().Paste, 3u);
+}
+
 // ---- Mouse reports ------------------------------------------------------------
 
 struct MouseCase {

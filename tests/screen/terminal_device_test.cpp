@@ -293,6 +293,30 @@ TEST_F(Pty, TheLinuxConsoleIsAskedForNoKeyReportsAndGetsItsOwnCursorShapes) {
   delete device;
 }
 
+// A paste reaches the reader with no frame between its keys, and the rest
+// of one that is dropped is read and thrown away: a key typed after it is
+// the next key.
+TEST_F(Pty, APasteComesInOneGoAndItsRestCanBeDropped) {
+  Type("\x1bP1$r2 q\x1b\\\x1b[?1;2c");
+  TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+  ASSERT_NE(device, nullptr);
+  Drain();
+  ScreenWrite("x", 1, 1, 0x07);
+  device->Present(ScreenTakeSnapshot());
+  Drain();
+  const std::string rest(200000, 'b');
+  std::thread typist([&] { Type("\x1b[200~ab" + rest + "\x1b[201~c"); });
+  EXPECT_EQ(device->ReadKey(), 0x1E61);
+  EXPECT_NE(device->KeyPaste(), 0u);
+  EXPECT_TRUE(device->PasteGoesOn());
+  device->DropPaste();
+  EXPECT_EQ(device->ReadKey(), 0x2E63) << "the key after the paste";
+  EXPECT_EQ(device->KeyPaste(), 0u);
+  typist.join();
+  device->Close(ScreenTakeSnapshot());
+  delete device;
+}
+
 TEST_F(Pty, KeysWaitWhileTheNoticeCoversTheScreenExceptAWayOut) {
   winsize small{};
   small.ws_col = 40;

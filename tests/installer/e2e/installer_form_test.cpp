@@ -356,6 +356,31 @@ TEST(InstallerForm, EditingSequencesStoreWhatTheEditorMade) {
   }
 }
 
+// A paste ends where the field ends: the first 70 characters are kept, the
+// rest is dropped, and no other setting changes.
+TEST(InstallerForm, APasteLongerThanTheFieldStaysInIt) {
+  for (const std::size_t length : {std::size_t{89}, std::size_t{20000}}) {
+    SCOPED_TRACE(length);
+    std::string paste;
+    while (paste.size() < length) paste += "D:\\LISTER.EXE;";
+    paste.resize(length);
+    Target target;
+    Installer run(target);
+    ASSERT_TRUE(run.ready);
+    run.Keys({"C-y"});
+    const std::string file = target.dir.File("paste.txt");
+    WriteBytes(file, std::vector<std::uint8_t>(paste.begin(), paste.end()));
+    run.tmux.Tmux({"load-buffer", file});
+    run.tmux.Tmux({"paste-buffer", "-p", "-d"});
+    run.tmux.WaitStable();
+    run.Keys({"C-j"});
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(target.Bytes(), WithMember(target.before, List, paste.substr(0, 70)))
+        << "stored: " << MemberValue(target.Bytes(), List) << " / "
+        << MemberValue(target.Bytes(), Arc);
+  }
+}
+
 TEST(InstallerForm, AcceptingWithoutEditsWritesEveryByteBack) {
   const std::string long79(79, 'L');
   std::string long75;
