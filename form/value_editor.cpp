@@ -229,6 +229,12 @@ std::uint8_t FormEditValue(std::uint8_t /*start*/, EntryForm& form, FormField& f
   while (!editor.done) {
     editor.Redraw();
     FormLastCommand = KeyCommandRead(FormKeyTable, FormKeyReader, editor.key);
+    // Nothing is typed into these fields: a paste is dropped whole rather
+    // than read as spaces that flip and letters that choose.
+    if (ScreenKeyPaste() != 0) {
+      ScreenDropPaste();
+      FormLastCommand = CmdNone;
+    }
     if (!editor.changeable && !FormNavigationCommand(FormLastCommand)) FormLastCommand = CmdNone;
     editor.Execute();
     if (editor.done) editor.done = FormExitAllowed(FormLastCommand, field);

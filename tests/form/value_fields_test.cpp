@@ -186,6 +186,21 @@ TEST_F(ValueFieldTest, TheFieldShowsItsValueWhileItIsEdited) {
   EXPECT_EQ(CursorColumn(), 10);
 }
 
+// Nothing is typed into a check or choice field: a paste there changes
+// nothing and is dropped whole, and the keys typed after it count.
+TEST_F(ValueFieldTest, APasteIsDropped) {
+  AddFour();
+  screen_->PushPaste(" x");
+  screen_->PushKeys({' ', KeyEnter});
+  screen_->PushPaste("l l");
+  screen_->PushKeys({'-', KeyCtrlEnter});
+  EXPECT_EQ(FormRun(form_, 1, false), CmdAccept);
+  EXPECT_EQ(screen_->KeysLeft(), 0u);
+  EXPECT_EQ(check_, 1);
+  EXPECT_EQ(choice_, 3);
+  EXPECT_EQ(gVisits, (Visits{1, 2}));
+}
+
 TEST_F(ValueFieldTest, AClickTogglesTheCheckFieldBeingEdited) {
   FormMouseEnabled = true;
   AddFour();
