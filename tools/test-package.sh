@@ -85,7 +85,11 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 echo "== test-package: dpkg -i ${debs[*]##*/}"
-dpkg -i "${debs[@]}" >"$work/install.log" 2>&1 || {
+# Minimal images (Debian's container images among them) may tell dpkg to
+# leave out manual pages and documents; these packages' own are installed
+# whatever the configuration says, as they are tried below.
+dpkg --path-include='/usr/share/man/man1/veldox-*' --path-include='/usr/share/doc/veldox-tools/*' \
+  --path-include='/usr/share/doc/libveldox-form-dev/*' -i "${debs[@]}" >"$work/install.log" 2>&1 || {
   cat "$work/install.log" >&2
   die "dpkg -i failed"
 }
