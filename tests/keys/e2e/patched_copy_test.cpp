@@ -22,7 +22,7 @@ const std::string kKeys = VELDOX_BINARY_DIR "/veldox-keys";
 
 // A copy of veldox-install, set-uid, with size bytes of data (no holes) after it.
 std::string BigBinary(const TempDir& dir, std::size_t size) {
-  const std::string path = dir.File("big.bin");
+  std::string path = dir.File("big.bin");
   std::vector<std::uint8_t> bytes = ReadBytes(VELDOX_BINARY_DIR "/veldox-install");
   bytes.resize(bytes.size() + size, 0x5A);
   WriteBytes(path, bytes);
