@@ -39,8 +39,7 @@ std::optional<int> CliParse(CLI::App& app, const std::vector<std::string>& words
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
     if (!what.empty() && what.back() == '\n') what.pop_back();
-    CliUsageError(what);
-    return ExitUsage;
+    return CliUsageError(what);
   }
   return std::nullopt;
 }

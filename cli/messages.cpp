@@ -81,9 +81,10 @@ void CliReport(std::string_view what, std::string_view cause) {
             << CliEscape(cause, CliEchoLimit) << '\n';
 }
 
-void CliUsageError(std::string_view cause) {
+int CliUsageError(std::string_view cause) {
   std::cerr << CliProgramName << ": " << CliEscape(cause, CliEchoLimit) << "\nTry '"
             << CliProgramName << " --help'.\n";
+  return ExitUsage;
 }
 
 std::string CliErrnoText(int err) {

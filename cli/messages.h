@@ -27,8 +27,8 @@ std::string CliEscape(std::string_view text, std::size_t limit = static_cast<std
 // and each cut to CliEchoLimit bytes.
 void CliReport(std::string_view what, std::string_view cause);
 // Writes "PROGRAM: cause" (escaped, cut as above) and a pointer to --help to
-// standard error.
-void CliUsageError(std::string_view cause);
+// standard error. Returns ExitUsage, the status of a usage error.
+int CliUsageError(std::string_view cause);
 
 // What a cloning step was doing when it failed, for the words of its cause.
 enum class CliCloneStep : std::uint8_t {

@@ -120,11 +120,9 @@ int RunInstaller(const std::vector<std::string>& args) {
 
 int RunInstallProgram(const std::vector<std::string>& args) {
   const InstallerArguments a = ReadArguments(args);
-  if (!a.Unknown.empty()) {
-    CliUsageError("unknown option " + a.Unknown + "; a file of that name is reached as ./" +
-                  a.Unknown + " or after --");
-    return ExitUsage;
-  }
+  if (!a.Unknown.empty())
+    return CliUsageError("unknown option " + a.Unknown + "; a file of that name is reached as ./" +
+                         a.Unknown + " or after --");
   if (a.Help) return CliPrint(kUsage);
   if (a.Version) return CliPrint(std::string(CliVersionLine()) + "\n");
   ScreenStartup();

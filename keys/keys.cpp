@@ -102,10 +102,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 // the file it is made from. Returns the status when refused.
 std::optional<int> RefuseOutputOverItself(const std::string& path, const std::string& output) {
   if (output.empty() || !SameFile(path, output)) return std::nullopt;
-  CliUsageError("--output " + output + " is " + path +
-                " itself; leave --output out to change it in place, or, while it runs, "
-                "write a copy and move that over it");
-  return ExitUsage;
+  return CliUsageError("--output " + output + " is " + path +
+                       " itself; leave --output out to change it in place, or, while it runs, "
+                       "write a copy and move that over it");
 }
 
 // Opens the binary (for writing when it is changed in place) and checks its
@@ -198,11 +197,6 @@ int Apply(const std::string& path, const std::string& output, const Change& chan
 
 // ---- the subcommands, each with its options ----
 
-int UsageError(const std::string& what) {
-  CliUsageError(what);
-  return ExitUsage;
-}
-
 class ShowCommand : public CliSubcommand {
  public:
   ShowCommand() : CliSubcommand("show", "list the bindings", "show   [--json] [BINARY]") {}
@@ -241,37 +235,10 @@ class ChangeCommand : public CliSubcommand {
   std::string output_, binary_;
 };
 
-class BindCommand : public ChangeCommand {
+// unbind, and the start of bind: a change to the KEYS given.
+class KeysCommand : public ChangeCommand {
  public:
-  BindCommand()
-      : ChangeCommand("bind", "bind KEYS to COMMAND", "bind   [--output NEW] BINARY KEYS COMMAND") {
-  }
-  void Define(CLI::App& command) override {
-    ChangeCommand::Define(command);
-    command.add_option("KEYS", keys_)->required();
-    command.add_option("COMMAND", command_)->required();
-  }
-
- protected:
-  std::optional<int> Describe(Change& change) override {
-    std::string why;
-    auto sequence = ParseKeys(keys_, why, CliLocaleEncoding());
-    if (!sequence) return UsageError(why);
-    change.Keys = *sequence;
-    auto code = ParseCommand(command_);
-    if (!code)
-      return UsageError("unknown command " + command_ + "; the commands are listed by --help");
-    change.Command = *code;
-    return std::nullopt;
-  }
-
- private:
-  std::string keys_, command_;
-};
-
-class UnbindCommand : public ChangeCommand {
- public:
-  UnbindCommand() : ChangeCommand("unbind", "unbind KEYS", "unbind [--output NEW] BINARY KEYS") {}
+  using ChangeCommand::ChangeCommand;
   void Define(CLI::App& command) override {
     ChangeCommand::Define(command);
     command.add_option("KEYS", keys_)->required();
@@ -281,13 +248,41 @@ class UnbindCommand : public ChangeCommand {
   std::optional<int> Describe(Change& change) override {
     std::string why;
     auto sequence = ParseKeys(keys_, why, CliLocaleEncoding());
-    if (!sequence) return UsageError(why);
+    if (!sequence) return CliUsageError(why);
     change.Keys = *sequence;
     return std::nullopt;
   }
 
  private:
   std::string keys_;
+};
+
+class UnbindCommand : public KeysCommand {
+ public:
+  UnbindCommand() : KeysCommand("unbind", "unbind KEYS", "unbind [--output NEW] BINARY KEYS") {}
+};
+
+class BindCommand : public KeysCommand {
+ public:
+  BindCommand()
+      : KeysCommand("bind", "bind KEYS to COMMAND", "bind   [--output NEW] BINARY KEYS COMMAND") {}
+  void Define(CLI::App& command) override {
+    KeysCommand::Define(command);
+    command.add_option("COMMAND", command_)->required();
+  }
+
+ protected:
+  std::optional<int> Describe(Change& change) override {
+    if (auto refused = KeysCommand::Describe(change)) return refused;
+    auto code = ParseCommand(command_);
+    if (!code)
+      return CliUsageError("unknown command " + command_ + "; the commands are listed by --help");
+    change.Command = *code;
+    return std::nullopt;
+  }
+
+ private:
+  std::string command_;
 };
 
 class ResetCommand : public ChangeCommand {

@@ -98,10 +98,8 @@ int RunFormProgram(const std::vector<std::string>& args, unsigned closed) {
   DefineFormCommandLine(app, given);
   if (auto done = CliParse(app, words.Before, kUsage)) return *done;
   given.Files.insert(given.Files.end(), words.After.begin(), words.After.end());
-  if (given.Files.size() != 1) {
-    CliUsageError(given.Files.empty() ? "no FORMFILE given" : "one FORMFILE only");
-    return ExitUsage;
-  }
+  if (given.Files.size() != 1)
+    return CliUsageError(given.Files.empty() ? "no FORMFILE given" : "one FORMFILE only");
   if ((closed & CliClosedStdout) != 0) {
     // The values would go nowhere, and the form would be filled in for nothing.
     CliReport("standard output", "closed; the values would have nowhere to go");

@@ -240,11 +240,6 @@ std::optional<int> Wanted(const std::vector<std::string>& assignments, const std
 
 // ---- the subcommands, each with its options ----
 
-int UsageError(const std::string& what) {
-  CliUsageError(what);
-  return ExitUsage;
-}
-
 class ShowCommand : public CliSubcommand {
  public:
   ShowCommand() : CliSubcommand("show", "print the settings", "show   [--json] TARGET...") {}
@@ -255,7 +250,7 @@ class ShowCommand : public CliSubcommand {
   int Run(const CliWords& words) override {
     // Targets may follow a "--" as well.
     targets_.insert(targets_.end(), words.After.begin(), words.After.end());
-    if (targets_.empty()) return UsageError("show: no TARGET given");
+    if (targets_.empty()) return CliUsageError("show: no TARGET given");
     return Show(targets_, json_);
   }
 
@@ -281,8 +276,8 @@ class SetCommand : public CliSubcommand {
     WantedSettings wanted;
     if (auto failed = Wanted(assignments_, from_, wanted)) return *failed;
     if (!words.DoubleDash || words.After.empty())
-      return UsageError("set: no TARGET given after --");
-    if (wanted.Empty()) return UsageError("set: no settings given");
+      return CliUsageError("set: no TARGET given after --");
+    if (wanted.Empty()) return CliUsageError("set: no settings given");
     std::optional<CliJsonArray> array;
     if (json_) array.emplace(std::cout);
     return SetAll(words.After, wanted, SetOptions{keepDate_, dryRun_, array ? &*array : nullptr});
@@ -310,8 +305,8 @@ class DiffCommand : public CliSubcommand {
     WantedSettings wanted;
     if (auto failed = Wanted(assignments_, from_, wanted)) return *failed;
     if (!words.DoubleDash || words.After.empty())
-      return UsageError("diff: no TARGET given after --");
-    if (words.After.size() != 1) return UsageError("diff: compares one TARGET");
+      return CliUsageError("diff: no TARGET given after --");
+    if (words.After.size() != 1) return CliUsageError("diff: compares one TARGET");
     if (!against_.empty()) {
       Target other(against_);
       if (!Load(other, DosAccess::ReadOnly)) return ExitCompareTrouble;
@@ -320,7 +315,7 @@ class DiffCommand : public CliSubcommand {
       theirs.Overlay(wanted);
       wanted = theirs;
     }
-    if (wanted.Empty()) return UsageError("diff: nothing to compare with");
+    if (wanted.Empty()) return CliUsageError("diff: nothing to compare with");
     return Diff(words.After[0], wanted, json_);
   }
 
@@ -342,7 +337,7 @@ class CopyCommand : public CliSubcommand {
   }
   int Run(const CliWords& words) override {
     names_.insert(names_.end(), words.After.begin(), words.After.end());
-    if (names_.size() < 2) return UsageError("copy: FROM and a TARGET needed");
+    if (names_.size() < 2) return CliUsageError("copy: FROM and a TARGET needed");
     Target source(names_[0]);
     if (!Load(source, DosAccess::ReadOnly)) return ExitTargetFailed;  // nothing written
     source.Session.CloseUntouched();
