@@ -249,6 +249,25 @@ zsh_out=$(zsh -f -c '
   done' 2>&1)
 [ $? = 0 ] && [ -z "$zsh_out" ] && pass "zsh loads the four completion functions" ||
   fail "zsh: $zsh_out"
+# zsh as a user meets it: an interactive zsh with compinit, a Tab pressed.
+zsh_tab() {
+  local line=$1 want=$2 i
+  tmux -L "$tmux_socket" kill-server 2>/dev/null
+  mkdir -p "$work/zhome"
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 100 -y 20 9>&- \
+    "env -i HOME=$work/zhome TERM=xterm PATH=$PATH zsh -f" || return 1
+  tmux -L "$tmux_socket" send-keys -t 0 "autoload -Uz compinit && compinit -u -d $work/zhome/dump" Enter
+  tmux -L "$tmux_socket" send-keys -t 0 "$line" Tab
+  for ((i = 0; i < 100; i++)); do
+    tmux -L "$tmux_socket" capture-pane -p | grep -qF -- "$want" && return 0
+    sleep 0.05
+  done
+  tmux -L "$tmux_socket" capture-pane -p
+  return 1
+}
+zsh_tab "veldox-settings set zi" "veldox-settings set zip=" >zsh-tab.out &&
+  pass "zsh completes 'veldox-settings set zi' to 'zip='" || fail "zsh Tab: $(cat zsh-tab.out)"
+
 # fish finds vendor completions only with its configuration read: a fresh
 # home keeps the user's own out.
 fish_out=$(HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data fish -c '
