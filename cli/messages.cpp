@@ -155,3 +155,7 @@ std::string CliCloneCause(std::string_view path, CliCloneStep step) {
   return "write failed: " + (DosLastErrno != 0 ? CliErrnoText(DosLastErrno)
                                                : "DOS error " + std::to_string(CloneError));
 }
+
+std::string CliCount(std::size_t n, std::string_view noun) {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}

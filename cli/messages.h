@@ -50,5 +50,8 @@ std::string CliCloneCause(std::string_view path, CliCloneStep step);
 // that reported success (ExitDone, ExitDiffers); any other status stays.
 int CliFinishOutput(int status, int failed);
 
+// "1 setting", "2 settings": a count and its noun, plural with an s.
+std::string CliCount(std::size_t n, std::string_view noun);
+
 // strerror's text with a lower-case first letter, to stand after a colon.
 std::string CliErrnoText(int err);

@@ -61,16 +61,17 @@ int Show(const std::string& path, bool json) {
     return ExitTargetFailed;
   }
   if (json) {
-    CliJson bindings = CliJson::array();
+    // {"bindings": [ one binding a line ], "free": N}, as the other programs
+    // stream their arrays.
+    CliJsonArray bindings(std::cout,
+                          "{\"bindings\": ", ", \"free\": " + std::to_string(listing.Free) + "}");
     for (const KeyBinding& b : listing.Bindings) {
       CliJson entry = {{"keys", KeyBytesName(b.Keys.data(), b.Keys.size())},
                        {"command", CommandName(b.Command)},
                        {"offset", b.Offset}};
       if (b.InstallerUnbinds) entry["installer"] = kMark;
-      bindings.push_back(std::move(entry));
+      bindings.Add(entry);
     }
-    const CliJson out = {{"bindings", std::move(bindings)}, {"free", listing.Free}};
-    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return ExitDone;
   }
   const CliEncoding encoding = CliLocaleEncoding();
@@ -80,7 +81,7 @@ int Show(const std::string& path, bool json) {
     if (b.InstallerUnbinds) std::cout << '\t' << kMark;
     std::cout << '\n';
   }
-  std::cout << "free: " << listing.Free << " bytes\n";
+  std::cout << "free: " << CliCount(static_cast<std::size_t>(listing.Free), "byte") << '\n';
   return ExitDone;
 }
 

@@ -104,8 +104,9 @@ struct TextOut {
   // After a target's text: says so when some bytes could not be shown.
   void Warn(const std::string& target) {
     if (Lost == 0) return;
-    CliReport(target, std::to_string(Lost) +
-                          " bytes have no character in this locale and are shown as '?' (use a "
+    CliReport(target, CliCount(Lost, "byte") + (Lost == 1 ? " has" : " have") +
+                          " no character in this locale and " + (Lost == 1 ? "is" : "are") +
+                          " shown as '?', so this output does not read back unchanged (use a "
                           "UTF-8 locale or --json for the exact values)");
     Lost = 0;
   }
@@ -161,14 +162,16 @@ int Show(const std::vector<std::string>& targets, bool json) {
 struct SetOptions {
   bool KeepDate = false;
   bool DryRun = false;
-  CliJsonArray* Json = nullptr;  // set: --dry-run --json
+  CliJsonArray* Json = nullptr;  // --dry-run --json
 };
 
-// Gives one target the wanted values. Reports its own failure.
+// Gives one target the wanted values. Reports its own failure. A dry run
+// opens the target as the real run does, for writing and under the lock, so
+// that it fails where the real run would, and then writes nothing.
 bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOptions& o,
             TextOut& text) {
   Target t(name);
-  if (!Load(t, o.DryRun ? DosAccess::ReadOnly : DosAccess::ReadWrite)) return false;
+  if (!Load(t, DosAccess::ReadWrite)) return false;
   const std::vector<Change> changes = ChangesFor(t.Block, wanted);
   if (o.DryRun || changes.empty()) {
     // Nothing to write: the target is closed as it was found, date and all.
@@ -178,7 +181,8 @@ bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOpti
     } else if (changes.empty()) {
       std::cout << CliEscape(name) << ": unchanged\n";
     } else {
-      std::cout << CliEscape(name) << ": would change " << changes.size() << " settings\n";
+      std::cout << CliEscape(name) << ": would change " << CliCount(changes.size(), "setting")
+                << '\n';
       PrintChanges(changes, text);
       text.Warn(name);
     }
@@ -193,7 +197,7 @@ bool SetOne(const std::string& name, const WantedSettings& wanted, const SetOpti
     CliReport(name, t.Session.Cause);
     return false;
   }
-  std::cout << CliEscape(name) << ": changed " << changes.size() << " settings\n";
+  std::cout << CliEscape(name) << ": changed " << CliCount(changes.size(), "setting") << '\n';
   return true;
 }
 
@@ -329,10 +333,11 @@ class CopyCommand : public CliSubcommand {
  public:
   CopyCommand()
       : CliSubcommand("copy", "copy the settings of one target to others",
-                      "copy   [--keep-date] [--dry-run] FROM TARGET...") {}
+                      "copy   [--keep-date] [--dry-run [--json]] FROM TARGET...") {}
   void Define(CLI::App& command) override {
     command.add_flag("--keep-date", keepDate_);
-    command.add_flag("--dry-run", dryRun_);
+    CLI::Option* dryRun = command.add_flag("--dry-run", dryRun_);
+    command.add_flag("--json", json_)->needs(dryRun);
     command.add_option("FROM TARGET", names_);
   }
   int Run(const CliWords& words) override {
@@ -342,11 +347,14 @@ class CopyCommand : public CliSubcommand {
     if (!Load(source, DosAccess::ReadOnly)) return ExitTargetFailed;  // nothing written
     source.Session.CloseUntouched();
     const std::vector<std::string> targets(names_.begin() + 1, names_.end());
-    return SetAll(targets, AllSettingsOf(source.Block), SetOptions{keepDate_, dryRun_, nullptr});
+    std::optional<CliJsonArray> array;
+    if (json_) array.emplace(std::cout);
+    return SetAll(targets, AllSettingsOf(source.Block),
+                  SetOptions{keepDate_, dryRun_, array ? &*array : nullptr});
   }
 
  private:
-  bool keepDate_ = false, dryRun_ = false;
+  bool keepDate_ = false, dryRun_ = false, json_ = false;
   std::vector<std::string> names_;
 };
 

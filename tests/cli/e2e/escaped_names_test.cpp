@@ -50,7 +50,7 @@ TEST(EscapedNames, NoControlOfANameReachesTheTerminal) {
     EXPECT_EQ(run.Err.find("\nveldox-settings: fake line"), std::string::npos) << run.Err;
   }
   const ProgramRun set = RunProgram("veldox-settings", {"set", "zip=Y", "--", evil}, "", kUtf8);
-  EXPECT_EQ(set.Out, dir.Path() + "/evil\\e]0;PWNED\\a\\u009b.exe: changed 1 settings\n");
+  EXPECT_EQ(set.Out, dir.Path() + "/evil\\e]0;PWNED\\a\\u009b.exe: changed 1 setting\n");
 }
 
 TEST(EscapedNames, AFormsFaultsShowTheFieldNameEscaped) {

@@ -100,6 +100,15 @@ TEST(VeldoxKeysShow, ListsTheBuiltInstallersTable) {
   EXPECT_EQ(doc["bindings"][50]["command"], "increment");
   EXPECT_EQ(doc["bindings"][50]["offset"], 181);
   EXPECT_FALSE(doc["bindings"][50].contains("installer"));
+  // In the one style of the programs' JSON: one binding a line, each compact.
+  std::istringstream text(json.Out);
+  std::vector<std::string> jsonLines;
+  for (std::string line; std::getline(text, line);) jsonLines.push_back(line);
+  ASSERT_EQ(jsonLines.size(), 53u) << json.Out;
+  EXPECT_EQ(jsonLines[0], "{\"bindings\": [");
+  EXPECT_EQ(jsonLines[6], R"({"keys":"PgUp","command":"page-up","offset":20,)"
+                          R"("installer":"veldox-install unbinds this every time it runs"},)");
+  EXPECT_EQ(jsonLines[52], "], \"free\": 26}");
 }
 
 // A listing that could not be written is no success, as for the other

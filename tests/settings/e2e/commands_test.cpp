@@ -133,8 +133,15 @@ TEST(SettingsShow, ALocaleWithoutEveryGlyphSaysWhatItCouldNotShow) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out.substr(0, run.Out.find('\n')), "ListCommand=caf\xe9 ?? ?");
   EXPECT_EQ(run.Err, "veldox-settings: " + f.target.path +
-                         ": 3 bytes have no character in this locale and are shown as '?' (use a "
-                         "UTF-8 locale or --json for the exact values)\n");
+                         ": 3 bytes have no character in this locale and are shown as '?', so "
+                         "this output does not read back unchanged (use a UTF-8 locale or --json "
+                         "for the exact values)\n");
+  PutSlot(f.target.path, "list", "caf\x82 \x01");
+  run = RunSettingsProgram({"show", f.target.path}, "", env);
+  EXPECT_EQ(run.Err, "veldox-settings: " + f.target.path +
+                         ": 1 byte has no character in this locale and is shown as '?', so "
+                         "this output does not read back unchanged (use a UTF-8 locale or --json "
+                         "for the exact values)\n");
   run = RunSettingsProgram({"set", "zip=d\xe9j\xe0 \xb5", "--", f.target.path}, "", env);
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(Value(ReadBytes(f.target.path), "zip"), "d\x82j\x85 \xe6");
@@ -248,7 +255,7 @@ TEST(SettingsSet, DryRunWritesNothingAndSaysWhatWouldChange) {
       {"set", "--dry-run", "list=a -> b", "temp=C:\\", "--", f.target.path, f.target.path});
   EXPECT_EQ(run.Status, 0) << run.Err;
   const std::string one = f.target.path +
-                          ": would change 1 settings\n"
+                          ": would change 1 setting\n"
                           "ListCommand: C:\\UTIL\\ML.EXE -> a -> b\n";
   EXPECT_EQ(run.Out, one + one);
 
@@ -378,7 +385,19 @@ TEST(SettingsDiff, StatusesTellSameDifferentBadValueAndBadFile) {
 TEST(SettingsCopy, GivesEveryTargetTheEightSettingsOfTheGoldenCopy) {
   Fixture golden({"--set", "list=ls -la", "--set", "temp=/tmp", "--set", "macro="});
   Fixture a, b({"--set", "list=ls -la", "--set", "temp=/tmp", "--set", "macro="});
-  ProgramRun run = RunSettingsProgram({"copy", golden.target.path, a.target.path, b.target.path});
+  // A dry run first, for programs too: --json as for set.
+  const auto beforeA = ReadBytes(a.target.path);
+  ProgramRun run = RunSettingsProgram(
+      {"copy", "--dry-run", "--json", golden.target.path, a.target.path, b.target.path});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "[\n{\"target\":\"" + a.target.path +
+                         "\",\"changes\":{\"ListCommand\":{\"old\":\"C:\\\\UTIL\\\\ML.EXE\","
+                         "\"new\":\"ls -la\"},\"MacroFile\":{\"old\":\"C:\\\\UTIL\\\\VELDOX.MAC\","
+                         "\"new\":\"\"},\"TempPath\":{\"old\":\"C:\\\\\",\"new\":\"/tmp\"}}},\n"
+                         "{\"target\":\"" +
+                         b.target.path + "\",\"changes\":{}}\n]\n");
+  EXPECT_EQ(ReadBytes(a.target.path), beforeA);
+  run = RunSettingsProgram({"copy", golden.target.path, a.target.path, b.target.path});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, a.target.path + ": changed 3 settings\n" + b.target.path + ": unchanged\n");
   for (const char* name : {"list", "arc", "lzh", "zip", "zoo", "pak", "macro", "temp"})

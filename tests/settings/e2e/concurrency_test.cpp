@@ -48,8 +48,10 @@ TEST(SettingsLock, AHeldLockFailsTheWriterAtOnceNotTheReader) {
   EXPECT_EQ(run.Err, "veldox-settings: " + t.path + ": " + kLocked + "\n");
   run = RunSettingsProgram({"show", t.path});
   EXPECT_EQ(run.Status, 0) << run.Err;
+  // A dry run takes the lock as the real run would, and fails as it would.
   run = RunSettingsProgram({"set", "--dry-run", "list=x", "--", t.path});
-  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "veldox-settings: " + t.path + ": " + kLocked + "\n");
   // The installer gives its initialization error and status 1 before any form.
   run = RunProgram("veldox-install", {t.path});
   EXPECT_EQ(run.Status, 1);

@@ -30,8 +30,9 @@ namespace {
 const std::string kSettings = VELDOX_BINARY_DIR "/veldox-settings";
 
 TEST(SettingsHostileTargets, EachNamedWithItsCauseNothingChangedNoHang) {
-  // The cause for set; show opens read-only, so a file it may read but not
-  // write, or a running program, is shown.
+  // The cause for set, and for set --dry-run, which opens each target as set
+  // does; show opens read-only, so a file it may read but not write, or a
+  // running program, is shown.
   std::map<std::string, std::string> causes = HostileOpenCauses();
   causes.insert({
       {"running executable", "a running program (text file busy)"},
@@ -44,14 +45,15 @@ TEST(SettingsHostileTargets, EachNamedWithItsCauseNothingChangedNoHang) {
   const std::vector<std::string> readable = {"no write permission", "running executable"};
   for (const HostileTarget& c : HostileTargets()) {
     ASSERT_TRUE(causes.count(c.Name)) << c.Name;
-    for (const std::string command : {"set", "show", "diff"}) {
+    for (const std::string command : {"set", "set --dry-run", "show", "diff"}) {
       SCOPED_TRACE(std::string(c.Name) + ", " + command);
       const HostileRun r = RunOnHostileTarget(
           c, kSettings,
           [&](const std::string& target) {
-            return command == "set"    ? std::vector<std::string>{"set", "list=x", "--", target}
-                   : command == "show" ? std::vector<std::string>{"show", target}
-                                       : std::vector<std::string>{"diff", "list=x", "--", target};
+            if (command == "set") return std::vector<std::string>{"set", "list=x", "--", target};
+            if (command == "show") return std::vector<std::string>{"show", target};
+            if (command == "diff") return std::vector<std::string>{"diff", "list=x", "--", target};
+            return std::vector<std::string>{"set", "--dry-run", "list=x", "--", target};
           },
           std::chrono::seconds(5));
       const ChildRun& run = r.Run;
@@ -59,8 +61,8 @@ TEST(SettingsHostileTargets, EachNamedWithItsCauseNothingChangedNoHang) {
       ASSERT_TRUE(run.Result.Exited) << Describe(run.Result);
       ASSERT_NE(run.Result.Status, kChildCouldNotDrop) << Describe(run.Result);
       EXPECT_TRUE(r.Unchanged) << "the target or its folder changed";
-      const bool shows =
-          command != "set" && std::find(readable.begin(), readable.end(), c.Name) != readable.end();
+      const bool shows = (command == "show" || command == "diff") &&
+                         std::find(readable.begin(), readable.end(), c.Name) != readable.end();
       if (shows) {
         EXPECT_EQ(run.Result.Status, command == "diff" ? 1 : 0) << run.Err;
         EXPECT_EQ(run.Err, "");
