@@ -119,6 +119,11 @@ bool ReadSettingsFile(const std::string& path, CliEncoding encoding, WantedSetti
     CliReport(shown, cause);
     return false;
   }
+  // A byte-order mark, as editors put before UTF-8 text, is not part of the
+  // first name.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (std::string_view(text).substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.erase(0, kByteOrderMark.size());
   std::istringstream lines(text);
   std::istream* in = &lines;
   bool good = true;

@@ -300,6 +300,7 @@ TEST(SettingsSet, BadValuesAndNamesWriteNothingAnywhere) {
       {{"--from", from}, "list=a\nnonsense\n", from + ":2: expected NAME=VALUE"},
       {{"--from", from, "list=ok"}, "zip=\t\n", from + ":1: ZipCommand: control character"},
       {{"--from", dir.File("none")}, "", dir.File("none") + ": no such file or directory"},
+      {{"--from", dir.Path()}, "", dir.Path() + ": is a directory"},
       {{"list=ok", "--bogus"}, "", "--bogus"},
       {{}, "", "set: no settings given"},
   };
@@ -327,10 +328,12 @@ TEST(SettingsSet, BadValuesAndNamesWriteNothingAnywhere) {
   EXPECT_EQ(ReadBytes(a.target.path), beforeA);
 }
 
+// The file as an editor may save it: a UTF-8 byte-order mark before the
+// first name, which is no part of it.
 TEST(SettingsSet, TheCommandLineWinsOverTheFile) {
   Fixture f;
   TempDir dir;
-  const std::string text = "list=from file\nzip=also from file\n";
+  const std::string text = "\xEF\xBB\xBFlist=from file\nzip=also from file\n";
   WriteBytes(dir.File("s"), std::vector<std::uint8_t>(text.begin(), text.end()));
   const ProgramRun run =
       RunSettingsProgram({"set", "--from", dir.File("s"), "list=from words", "--", f.target.path});
