@@ -1,6 +1,9 @@
 #include "cli/args.h"
 
+#include <algorithm>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 #include "cli/messages.h"
 #include "cli/program.h"
@@ -64,7 +67,79 @@ CliCommandLine::CliCommandLine(std::string_view program,
   Usage.append(indent).append(program).append(" --help | --version\n").append(about);
 }
 
+namespace {
+
+// Edits (insertions, deletions, substitutions, swaps of neighbours) from a
+// to b: how far a typed word is from a command's name.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// "unknown command 'shwo'; the commands are show, set, diff, copy (did you
+// mean show?)": the word, the commands there are, and the nearest of them
+// when it is a near miss (at most two edits, and fewer than the word has
+// letters).
+std::string UnknownCommand(const CliCommandLine& line, std::string_view word) {
+  std::string names;
+  std::string_view nearest;
+  std::size_t best = 3;
+  for (const std::unique_ptr<CliSubcommand>& command : line.Commands) {
+    names.append(names.empty() ? "" : ", ").append(command->Name);
+    const std::size_t distance = EditDistance(word, command->Name);
+    if (distance < best && distance < word.size()) {
+      best = distance;
+      nearest = command->Name;
+    }
+  }
+  std::string message = "unknown command '" + std::string(word) + "'; the commands are " + names;
+  if (!nearest.empty()) message.append(" (did you mean ").append(nearest).append("?)");
+  return message;
+}
+
+const CliSubcommand* FindCommand(const CliCommandLine& line, std::string_view name) {
+  for (const std::unique_ptr<CliSubcommand>& command : line.Commands)
+    if (command->Name == name) return command.get();
+  return nullptr;
+}
+
+}  // namespace
+
 int CliRunSubcommand(CliCommandLine& line, const CliWords& words) {
+  // The command is the first word that is no option (the options before it
+  // are the program's own: --help, --version, which CLI11 takes).
+  const auto first = std::find_if(words.Before.begin(), words.Before.end(),
+                                  [](const std::string& w) { return w.empty() || w[0] != '-'; });
+  const bool ownOptionsOnly = std::all_of(words.Before.begin(), first, [](const std::string& w) {
+    return w == "-h" || w == "--help" || w == "--version";
+  });
+  if (first == words.Before.end()) {
+    if (words.Before.empty()) {
+      std::string names;
+      for (const std::unique_ptr<CliSubcommand>& command : line.Commands)
+        names.append(names.empty() ? "" : ", ").append(command->Name);
+      CliUsageError("no command given; the commands are " + names);
+      return ExitUsage;
+    }
+  } else if (ownOptionsOnly && FindCommand(line, *first) == nullptr) {
+    // help, help COMMAND: the usage, as --help gives it.
+    if (*first == "help" && (first + 1 == words.Before.end() ||
+                             (first + 2 == words.Before.end() && FindCommand(line, first[1]))))
+      return CliPrint(line.Usage);
+    CliUsageError(*first == "help" && first + 1 != words.Before.end()
+                      ? UnknownCommand(line, first[1])
+                      : UnknownCommand(line, *first));
+    return ExitUsage;
+  }
   if (auto done = CliParse(line.App, words.Before, line.Usage)) return *done;
   for (const std::unique_ptr<CliSubcommand>& command : line.Commands)
     if (command->App->parsed()) return command->Run(words);
