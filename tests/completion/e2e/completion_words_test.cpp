@@ -41,7 +41,7 @@ TEST(CompletionWords, ListsComeFromThePrograms) {
        "<--help -h --output>"},
       {"@@PATTERN:VALUE_OPTIONS veldox-settings@@", "--from|--against"},
       {"@@VALUE_OPTIONS veldox-keys bind@@", "--output"},
-      {"@@OPTIONS veldox-settings copy@@", "--help -h --keep-date --dry-run"},
+      {"@@OPTIONS veldox-settings copy@@", "--help -h --keep-date --dry-run --json"},
       {"@@OPTIONS veldox-form@@", "--help -h --version --shell --json"},
       // Text around and between the lists, '@' and "$@" included, stays.
       {"a \"$@\" @ b", "a \"$@\" @ b"},
