@@ -91,6 +91,11 @@ TerminalCaps TerminalCapsFor(const char* term, bool utf8, int fd, bool* backspac
     caps.CursorStyle = hasSs ? CursorStyleKind::Decscusr : CursorStyleKind::None;
     const char* kmous = tigetstr(const_cast<char*>("kmous"));
     caps.Mouse = Found(kmous) && *kmous != 0;
+    // Insert and delete character as the renderer sends them.
+    const char* ich = tigetstr(const_cast<char*>("ich"));
+    const char* dch = tigetstr(const_cast<char*>("dch"));
+    caps.InsertDelete = Found(ich) && std::strcmp(ich, "\x1b[%p1%d@") == 0 && Found(dch) &&
+                        std::strcmp(dch, "\x1b[%p1%dP") == 0;
     del_curterm(cur_term);
   } else {
     caps.Colours = name.empty() || name == "dumb" ? 0 : 8;

@@ -7,6 +7,29 @@
 
 namespace {
 
+// The renderer's sequences, named.
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kPlainAttributes = "\x1b[0m";
+constexpr std::string_view kCursorHome = "\x1b[H";
+constexpr std::string_view kClearScreen = "\x1b[2J";
+constexpr std::string_view kClearToLineEnd = "\x1b[K";
+constexpr std::string_view kClearToScreenEnd = "\x1b[J";
+constexpr std::string_view kCsi = "\x1b[";
+// Cursor shapes: DECSCUSR's blinking block and underline and the terminal's
+// own; the Linux console's underline, block and own.
+constexpr const char* kBlinkingBlock = "\x1b[1 q";
+constexpr const char* kBlinkingUnderline = "\x1b[3 q";
+constexpr const char* kOwnCursorShape = "\x1b[0 q";
+constexpr const char* kLinuxUnderline = "\x1b[?2c";
+constexpr const char* kLinuxBlock = "\x1b[?6c";
+constexpr const char* kLinuxOwnCursor = "\x1b[?0c";
+constexpr char kInsertChars = '@';  // CSI n @ (ICH)
+constexpr char kDeleteChars = 'P';  // CSI n P (DCH)
+// The most characters a frame inserts or deletes in a row at once (one key
+// inserts or deletes one; more is a paste or a word).
+constexpr int kMaxShift = 8;
+
 // DOS colour order (black, blue, green, cyan, red, magenta, brown, grey) to
 // ANSI's (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr int kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -25,7 +48,7 @@ int Digits(int n) {
 // CSI n final, n left out where it is 1 (its default).
 int CsiCountBytes(int n) { return n == 1 ? 3 : 3 + Digits(n); }
 void AppendCsiCount(std::string& out, int n, char final) {
-  out += "\x1b[";
+  out += kCsi;
   if (n != 1) AppendNumber(out, n);
   out += final;
 }
@@ -36,7 +59,7 @@ int CupBytes(int row, int column) {
   return 4 + Digits(row) + Digits(column);
 }
 void AppendCup(std::string& out, int row, int column) {
-  out += "\x1b[";
+  out += kCsi;
   if (row != 1 || column != 1) AppendNumber(out, row);
   if (column != 1) {
     out += ';';
@@ -53,7 +76,7 @@ std::string AttributeSgr(std::uint8_t attr, const TerminalCaps& caps) {
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
   const bool blink = (attr & 0x80) != 0;
-  std::string s = "\x1b[0";
+  std::string s(kPlainAttributes.substr(0, kPlainAttributes.size() - 1));  // ESC [ 0
   if (caps.Colours < 8) {
     if (bg != 0) s += ";7";
     if (fg >= 8) s += ";1";
@@ -86,9 +109,9 @@ std::string CursorShapeSequence(std::uint8_t start, std::uint8_t end, CursorStyl
   const bool underline = end - start + 1 <= 2;
   switch (style) {
     case CursorStyleKind::Decscusr:
-      return underline ? "\x1b[3 q" : "\x1b[1 q";
+      return underline ? kBlinkingUnderline : kBlinkingBlock;
     case CursorStyleKind::Linux:
-      return underline ? "\x1b[?2c" : "\x1b[?6c";
+      return underline ? kLinuxUnderline : kLinuxBlock;
     case CursorStyleKind::None:
       break;
   }
@@ -98,9 +121,9 @@ std::string CursorShapeSequence(std::uint8_t start, std::uint8_t end, CursorStyl
 std::string CursorShapeReset(CursorStyleKind style) {
   switch (style) {
     case CursorStyleKind::Decscusr:
-      return "\x1b[0 q";
+      return kOwnCursorShape;
     case CursorStyleKind::Linux:
-      return "\x1b[?0c";
+      return kLinuxOwnCursor;
     case CursorStyleKind::None:
       break;
   }
@@ -256,7 +279,8 @@ std::string FrameRenderer::Notice(int needColumns, int needRows) const {
                 "This screen needs a terminal of at least %d columns and %d rows; this one has %d "
                 "columns and %d rows. Enlarge it to go on. Esc leaves without saving.",
                 std::max(needColumns, 1), std::max(needRows, 1), columns_, rows_);
-  std::string out = "\x1b[0m\x1b[H\x1b[2J";
+  std::string out =
+      std::string(kPlainAttributes) + std::string(kCursorHome) + std::string(kClearScreen);
   int row = 1;
   std::string_view rest = text;
   while (!rest.empty() && row <= rows_) {
@@ -265,7 +289,7 @@ std::string FrameRenderer::Notice(int needColumns, int needRows) const {
       const std::size_t space = rest.substr(0, n + 1).rfind(' ');
       if (space != std::string_view::npos && space > 0) n = space;
     }
-    out += "\x1b[";
+    out += kCsi;
     AppendNumber(out, row);
     out += ";1H";
     out += rest.substr(0, n);
@@ -276,6 +300,114 @@ std::string FrameRenderer::Notice(int needColumns, int needRows) const {
   return out;
 }
 
+bool FrameRenderer::NeedsWrite(const ScreenSnapshot& frame, int r, int c) const {
+  const ScreenCell& cell = frame.At(r, c);
+  const ScreenCell& shown = shown_[r - 1][c - 1];
+  return !(valid_[r - 1][c - 1] && shown.Ch == cell.Ch &&
+           (shown.Attr == cell.Attr ||
+            (Cp437Blank(cell.Ch) && ((shown.Attr ^ cell.Attr) & 0xF0) == 0 &&
+             AttributeSgr(shown.Attr, caps_) == AttributeSgr(cell.Attr, caps_))));
+}
+
+void FrameRenderer::WriteRowCells(std::string& out, const ScreenSnapshot& frame, int r, int first) {
+  const int cols = std::min(columns_, kScreenColumns);
+  for (int c = first; c <= cols; ++c) {
+    if (!NeedsWrite(frame, r, c)) continue;
+    const ScreenCell& cell = frame.At(r, c);
+    MoveTo(out, r, c);
+    AppendCell(out, cell);
+    shown_[r - 1][c - 1] = cell;
+    valid_[r - 1][c - 1] = true;
+    // After the last column the terminal's cursor waits to wrap: its place
+    // is not known, the next write moves it first.
+    curColumn_ = c + 1 > columns_ ? 0 : c + 1;
+    if (curColumn_ == 0) curRow_ = 0;
+  }
+}
+
+void FrameRenderer::ShiftRow(std::string& out, int r, int n) {
+  const int cols = std::min(columns_, kScreenColumns);
+  const int count = n > 0 ? n : -n;
+  AppendCsiCount(out, count, n > 0 ? kInsertChars : kDeleteChars);
+  ScreenCell* shown = shown_[r - 1];
+  bool* valid = valid_[r - 1];
+  const int at = curColumn_;
+  if (n > 0) {
+    std::copy_backward(shown + at - 1, shown + cols - count, shown + cols);
+    std::copy_backward(valid + at - 1, valid + cols - count, valid + cols);
+  } else {
+    std::copy(shown + at - 1 + count, shown + cols, shown + at - 1);
+    std::copy(valid + at - 1 + count, valid + cols, valid + at - 1);
+  }
+  // The blanks the terminal makes (inserted at the cursor, or coming in at
+  // the right margin) take the background of the attribute in force, which
+  // is the terminal's own where that attribute sets no colours; otherwise
+  // they are not known and get written.
+  const bool plain = attr_ >= 0 && (caps_.Colours < 8 || (attr_ & 0x7F) == kAttrPlain ||
+                                    (attr_ & 0x7F) == kAttrInverse);
+  const int from = n > 0 ? at : cols - count + 1;
+  for (int c = from; c < from + count; ++c) {
+    shown[c - 1] = ScreenCell{' ', kAttrPlain};
+    valid[c - 1] = plain;
+  }
+}
+
+bool FrameRenderer::PaintRow(std::string& out, const ScreenSnapshot& frame, int r) {
+  const int cols = std::min(columns_, kScreenColumns);
+  int first = 1;
+  while (first <= cols && !NeedsWrite(frame, r, first)) ++first;
+  if (first > cols) return false;
+  // Shifting moves every cell up to the terminal's right margin: only where
+  // the renderer knows them all.
+  const int span = cols - first + 1;
+  if (!caps_.InsertDelete || columns_ > kScreenColumns || span < 2) {
+    WriteRowCells(out, frame, r, first);
+    return true;
+  }
+  // Each way painted into trial_ from the same state, which is put back
+  // after each; the frame's cursor place is part of the cost.
+  ScreenCell savedShown[kScreenColumns];
+  bool savedValid[kScreenColumns];
+  std::copy_n(shown_[r - 1], kScreenColumns, savedShown);
+  std::copy_n(valid_[r - 1], kScreenColumns, savedValid);
+  const int savedAttr = attr_, savedRow = curRow_, savedColumn = curColumn_;
+  const bool cursorHere = frame.CursorRow == r && frame.CursorColumn >= 1 &&
+                          frame.CursorColumn <= cols &&
+                          !CursorShapeHidden(frame.CursorStart, frame.CursorEnd);
+  auto paint = [&](std::string& into, int shift) {
+    if (shift != 0) {
+      MoveTo(into, r, first);
+      ShiftRow(into, r, shift);
+    }
+    WriteRowCells(into, frame, r, first);
+  };
+  auto cost = [&](int shift) {
+    trial_.clear();
+    paint(trial_, shift);
+    if (cursorHere) MoveTo(trial_, r, frame.CursorColumn);
+    const std::size_t bytes = trial_.size();
+    std::copy_n(savedShown, kScreenColumns, shown_[r - 1]);
+    std::copy_n(savedValid, kScreenColumns, valid_[r - 1]);
+    attr_ = savedAttr;
+    curRow_ = savedRow;
+    curColumn_ = savedColumn;
+    return bytes;
+  };
+  int best = 0;
+  std::size_t bestBytes = cost(0);
+  for (int k = 1; k <= std::min(kMaxShift, span - 1); ++k) {
+    for (const int shift : {k, -k}) {
+      const std::size_t bytes = cost(shift);
+      if (bytes < bestBytes) {
+        best = shift;
+        bestBytes = bytes;
+      }
+    }
+  }
+  paint(out, best);
+  return true;
+}
+
 bool FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
   const int startRow = curRow_;
   bool alongItsRow = startRow != 0;
@@ -284,7 +416,7 @@ bool FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
   if (fullRepaint_ || cleared) {
     if (firstFrame_) {
       // What the shell showed goes up into the scroll-back, not away.
-      out += "\x1b[";
+      out += kCsi;
       AppendNumber(out, rows_);
       out += ";1H";
       out.append(static_cast<std::size_t>(rows_), '\n');
@@ -294,7 +426,8 @@ bool FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
     // differ from a blank in it need writing.
     attr_ = -1;
     SetAttr(out, frame.Attribute);
-    out += "\x1b[H\x1b[2J";
+    out += kCursorHome;
+    out += kClearScreen;
     curRow_ = curColumn_ = 1;
     for (int r = 0; r < kScreenRows; ++r) {
       for (int c = 0; c < kScreenColumns; ++c) {
@@ -307,27 +440,8 @@ bool FrameRenderer::PaintCells(std::string& out, const ScreenSnapshot& frame) {
     alongItsRow = false;
   }
   const int rows = std::min(rows_, kScreenRows);
-  const int cols = std::min(columns_, kScreenColumns);
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= cols; ++c) {
-      const ScreenCell& cell = frame.At(r, c);
-      ScreenCell& shown = shown_[r - 1][c - 1];
-      if (valid_[r - 1][c - 1] && shown.Ch == cell.Ch &&
-          (shown.Attr == cell.Attr ||
-           (Cp437Blank(cell.Ch) && ((shown.Attr ^ cell.Attr) & 0xF0) == 0 &&
-            AttributeSgr(shown.Attr, caps_) == AttributeSgr(cell.Attr, caps_))))
-        continue;
-      MoveTo(out, r, c);
-      AppendCell(out, cell);
-      alongItsRow = alongItsRow && r == startRow;
-      shown = cell;
-      valid_[r - 1][c - 1] = true;
-      // After the last column the terminal's cursor waits to wrap: its place
-      // is not known, the next write moves it first.
-      curColumn_ = c + 1 > columns_ ? 0 : c + 1;
-      if (curColumn_ == 0) curRow_ = 0;
-    }
-  }
+  for (int r = 1; r <= rows; ++r)
+    if (PaintRow(out, frame, r)) alongItsRow = alongItsRow && r == startRow;
   return alongItsRow || out.empty();
 }
 
@@ -339,7 +453,7 @@ const std::string& FrameRenderer::Frame(const ScreenSnapshot& frame) {
   if (needColumns > columns_ || needRows > rows_) {
     std::string notice = Notice(needColumns, needRows);
     if (!notice_ || notice != noticeShown_) {
-      if (cursorShown_) out += "\x1b[?25l";
+      if (cursorShown_) out += kHideCursor;
       cursorShown_ = false;
       out += notice;
       noticeShown_ = std::move(notice);
@@ -366,7 +480,7 @@ const std::string& FrameRenderer::Frame(const ScreenSnapshot& frame) {
   // typing: it only travels along that row then, as it would with the
   // cursor keys.
   if (!out.empty() && cursorShown_ && !(alongItsRow && cursorOn && cr == fromRow)) {
-    out.insert(0, "\x1b[?25l");
+    out.insert(0, kHideCursor);
     cursorShown_ = false;
   }
   if (cursorOn) {
@@ -376,10 +490,10 @@ const std::string& FrameRenderer::Frame(const ScreenSnapshot& frame) {
       shapeShown_ = std::move(seq);
     }
     MoveTo(out, cr, cc);
-    if (!cursorShown_) out += "\x1b[?25h";
+    if (!cursorShown_) out += kShowCursor;
     cursorShown_ = true;
   } else if (cursorShown_) {
-    out += "\x1b[?25l";
+    out += kHideCursor;
     cursorShown_ = false;
   }
   return out;
@@ -393,7 +507,7 @@ bool FrameRenderer::AppendRowAsLine(std::string& out, const ScreenSnapshot& fram
   SetAttr(out, 0x07);
   // A line as wide as the terminal leaves the cursor on its last cell, which
   // an erase would blank.
-  if (end < columns_) out += "\x1b[K";
+  if (end < columns_) out += kClearToLineEnd;
   return true;
 }
 
@@ -411,7 +525,9 @@ std::string FrameRenderer::Final(const ScreenSnapshot& frame) {
     // rows that show something are written afresh as lines from the top,
     // each cut at the terminal's width, never wrapped, so that the last
     // message ends them, readable, right above the prompt.
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    out += kPlainAttributes;
+    out += kCursorHome;
+    out += kClearScreen;
     attr_ = 0x07;
     for (int r = 1; r <= last; ++r)
       if (AppendRowAsLine(out, frame, r)) out += "\r\n";
@@ -430,7 +546,8 @@ std::string FrameRenderer::Final(const ScreenSnapshot& frame) {
     MoveTo(out, std::max(last, 1), 1);
     out += last > 0 ? "\r\n" : "";
   }
-  out += "\x1b[0m\x1b[J";
+  out += kPlainAttributes;
+  out += kClearToScreenEnd;
   attr_ = -1;
   return out;
 }

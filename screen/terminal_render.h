@@ -30,6 +30,9 @@ struct TerminalCaps {
   // entry has kmous, and it is not the Linux console, whose mouse goes
   // through a daemon instead).
   bool Mouse = false;
+  // The terminal inserts and deletes characters in a row with CSI n @ and
+  // CSI n P (its entry's ich and dch), shifting the rest of the row.
+  bool InsertDelete = false;
 };
 
 // The SGR sequence that shows a DOS attribute. Light grey on black (07) is
@@ -96,6 +99,18 @@ class FrameRenderer {
   // stood on before (never so after a repaint, or with the cursor's place
   // unknown); true when none was written.
   bool PaintCells(std::string& out, const ScreenSnapshot& frame);
+  // Brings row r to frame, from its first cell that differs: written cell by
+  // cell, or, where the terminal inserts and deletes characters and that is
+  // shorter, the row's rest shifted with CSI n @ or CSI n P first (typing or
+  // deleting inside a text). Returns whether anything was sent.
+  bool PaintRow(std::string& out, const ScreenSnapshot& frame, int r);
+  // Whether the cell (r, c) must be written to show frame's.
+  bool NeedsWrite(const ScreenSnapshot& frame, int r, int c) const;
+  // Writes the cells of row r from column first on that need it.
+  void WriteRowCells(std::string& out, const ScreenSnapshot& frame, int r, int first);
+  // Sends CSI n @ (n > 0: insert) or CSI n P (n < 0: delete) at the cursor,
+  // and shifts what the renderer believes the row shows as the terminal does.
+  void ShiftRow(std::string& out, int r, int n);
   void AppendCell(std::string& out, const ScreenCell& cell);
   void SetAttr(std::string& out, std::uint8_t attr);
   // The cheapest way there: an absolute move, or relative moves (CSI n
@@ -117,6 +132,7 @@ class FrameRenderer {
 
   TerminalCaps caps_;
   std::string frame_;  // the last frame's bytes
+  std::string trial_;  // a row's bytes painted one way, to be measured
   int columns_ = 80;
   int rows_ = 24;
   bool fullRepaint_ = true;

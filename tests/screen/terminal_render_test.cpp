@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,10 +15,11 @@
 
 namespace {
 
-TerminalCaps Caps(bool utf8 = true, int colours = 256) {
+TerminalCaps Caps(bool utf8 = true, int colours = 256, bool insertDelete = false) {
   TerminalCaps caps;
   caps.Utf8 = utf8;
   caps.Colours = colours;
+  caps.InsertDelete = insertDelete;
   return caps;
 }
 
@@ -40,8 +42,11 @@ std::string Visible(const std::string& bytes) {
 
 // A terminal as far as the renderer drives it: UTF-8 glyphs written at the
 // cursor in the attribute sequence in force, CSI H/A/B/C/D/J/m, ?25 h/l and
-// SP q, backspace, carriage return and line feed (no output translation). A
-// cell holds its glyph and the sequence it was written in.
+// SP q, insert and delete character (CSI n @, CSI n P), backspace, carriage
+// return and line feed (no output translation). A cell holds its glyph and
+// the sequence it was written in. The blanks that insert and delete make
+// take the background of the sequence in force: the terminal's own look
+// where it sets no colour, else one that matches no attribute.
 struct ModelTerminal {
   struct Cell {
     char32_t Glyph = ' ';
@@ -129,6 +134,23 @@ struct ModelTerminal {
       case 'J':
         if (params == "2") Clear();
         break;
+      case '@':
+      case 'P': {
+        const int n = std::min(number(0, 1), 81 - Column);
+        Cell* row = Cells[Row - 1];
+        const Cell made{' ', Sgr.find(";4") == std::string::npos &&
+                                     Sgr.find(";10") == std::string::npos
+                                 ? "\x1b[0m"
+                                 : "made in " + Sgr};
+        if (final == '@') {
+          std::copy_backward(row + Column - 1, row + 80 - n, row + 80);
+          std::fill(row + Column - 1, row + Column - 1 + n, made);
+        } else {
+          std::copy(row + Column - 1 + n, row + 80, row + Column - 1);
+          std::fill(row + 80 - n, row + 80, made);
+        }
+        break;
+      }
       case 'm':
         Sgr = "\x1b[" + params + "m";
         break;
@@ -364,6 +386,87 @@ TEST_F(Renderer, EveryFrameBringsTheTerminalToTheScreen) {
     if (random() % 30 == 0) CursorShapeNormal();
     terminal.Play(Frame());
     ASSERT_EQ(terminal.Differs(ScreenTakeSnapshot(), Caps()), "") << "frame " << frame;
+  }
+}
+
+// Where the terminal inserts and deletes characters, a character typed or
+// deleted inside a text shifts the rest of the row on the terminal instead
+// of writing it again, whenever that is shorter; the model terminal checks
+// each frame of random edits inside texts among random writes.
+TEST(RendererInsertDelete, TypingAndDeletingInsideATextShiftTheRestOfTheRow) {
+  HeadlessScreen screen;
+  FrameRenderer renderer(Caps(true, 256, true));
+  renderer.Resize(80, 25);
+  ModelTerminal terminal;
+  auto frame = [&] {
+    const std::string bytes = renderer.Frame(ScreenTakeSnapshot());
+    terminal.Play(bytes);
+    EXPECT_EQ(terminal.Differs(ScreenTakeSnapshot(), Caps(true, 256, true)), "");
+    return bytes;
+  };
+  ScreenWrite("abcdefghij0123456789", 3, 1, 0x07);
+  CursorTo(11, 3);
+  frame();
+  struct Edit {
+    const char* name;
+    const char* row;  // the row's text afterwards, from column 1
+    int cursor;
+    const char* expect;
+  };
+  // clang-format off
+  const Edit edits[] = {
+      {.name = "typed inside", .row = "abcdefghijx0123456789", .cursor = 12,
+       .expect = "\x1b[@x"},
+      {.name = "deleted at the cursor", .row = "abcdefghijx123456789 ", .cursor = 12,
+       .expect = "\x1b[P"},
+      {.name = "deleted left of the cursor", .row = "abcdefghij123456789  ", .cursor = 11,
+       .expect = "\b\x1b[P"},
+      {.name = "two typed at once", .row = "abcdefghijyz123456789", .cursor = 13,
+       .expect = "\x1b[2@yz"},
+  };
+  // clang-format on
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    ScreenWrite(e.row, 3, 1, 0x07);
+    CursorTo(e.cursor, 3);
+    EXPECT_EQ(frame(), e.expect);
+  }
+  // In a field drawn inverse up to the right margin, the blank a delete
+  // brings in there is written in the field's attribute.
+  ScreenFill(70, ' ', 5, 11, 0x70);
+  ScreenWrite("C:\\UTIL\\PKXARC.EXE", 5, 11, 0x70);
+  CursorTo(14, 5);
+  frame();
+  ScreenWrite("C:\\TIL\\PKXARC.EXE ", 5, 11, 0x70);
+  frame();
+
+  std::mt19937 random(29);
+  std::string text = "C:\\UTIL\\LISTER.EXE";
+  const std::uint8_t attrs[] = {0x07, 0x70, 0x1F};
+  for (int n = 0; n < 600; ++n) {
+    const int row = 1 + static_cast<int>(random() % 25);
+    const std::uint8_t attr = attrs[random() % 3];
+    const std::size_t at = random() % (text.size() + 1);
+    switch (random() % 4) {
+      case 0:
+        if (text.size() < 60) text.insert(at, std::string(1 + random() % 3, static_cast<char>('a' + random() % 26)));
+        break;
+      case 1:
+        if (!text.empty()) text.erase(std::min(at, text.size() - 1), 1 + random() % 2);
+        break;
+      case 2:
+        ScreenWrite(std::string(1 + random() % 10, 'x'), row, 1 + static_cast<int>(random() % 80),
+                    attrs[random() % 3]);
+        break;
+      default:
+        break;
+    }
+    const int column = 1 + static_cast<int>(random() % 15);
+    ScreenFill(static_cast<std::uint16_t>(81 - column), ' ', row % 5 + 1, column, attr);
+    ScreenWrite(text, row % 5 + 1, column, attr);
+    CursorTo(column + static_cast<int>(std::min(at, text.size())), row % 5 + 1);
+    terminal.Play(renderer.Frame(ScreenTakeSnapshot()));
+    ASSERT_EQ(terminal.Differs(ScreenTakeSnapshot(), Caps(true, 256, true)), "") << "edit " << n;
   }
 }
 
