@@ -30,8 +30,11 @@ unsigned CliStart(std::string_view name) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // open() takes the lowest free descriptor: this one, since those below
-    // it are open by now.
-    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    // it are open by now. Standard output gets /dev/full, where every write
+    // fails: output that would arrive nowhere is an error, as it was on the
+    // closed descriptor, and a run that writes nothing still succeeds.
+    int opened = fd == 1 ? ::open("/dev/full", O_WRONLY) : -1;
+    if (opened < 0) opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened != fd) {
       // No /dev/null: nothing may be opened on the descriptor, so end here.
       if (opened >= 0) ::close(opened);
@@ -106,10 +109,8 @@ bool CliReadAll(const std::string& path, std::size_t limit, std::string& text, s
 
 int CliPrint(std::string_view text) {
   std::fflush(stdout);  // what stdio holds goes first
-  if (CliStdoutWasClosed)
-    errno = EBADF;
-  else if (CliWriteAll(STDOUT_FILENO, text.data(), text.size()))
-    return ExitDone;
+  if (CliWriteAll(STDOUT_FILENO, text.data(), text.size())) return ExitDone;
+  if (CliStdoutWasClosed) errno = EBADF;  // as the closed descriptor said it
   CliReport("standard output", "write failed: " + CliErrnoText(errno));
   outputFailureReported = true;
   return ExitOutputError;
@@ -118,9 +119,8 @@ int CliPrint(std::string_view text) {
 int CliFinishOutput(int status, int failed) {
   errno = 0;
   std::cout.flush();
-  if (outputFailureReported) return status;
-  if (CliStdoutWasClosed) errno = EBADF;
-  if (std::cout && !CliStdoutWasClosed) return status;
+  if (outputFailureReported || std::cout) return status;
+  if (CliStdoutWasClosed) errno = EBADF;  // as the closed descriptor said it
   CliReport("standard output",
             "write failed" + (errno != 0 ? ": " + CliErrnoText(errno) : std::string()));
   return status == ExitDone || status == ExitDiffers ? failed : status;

@@ -7,20 +7,21 @@
 #include <string>
 #include <string_view>
 
-// Call first in main, before anything is opened. Opens /dev/null on each of
-// descriptors 0, 1 and 2 that is closed, as the C library does for set-id
-// programs, so that no file the program opens (a target above all) can land
-// on one of them and receive the program's messages. Sets the program's name
-// for every message (CliProgramName, and the screen library's), and the
-// locale from the environment (setlocale(LC_ALL, "")). Returns a bit mask of
-// the descriptors that were closed (bit 0 for standard input, ...).
+// Call first in main, before anything is opened. Opens /dev/null (for
+// standard output /dev/full) on each of descriptors 0, 1 and 2 that is closed, as the C library
+// does for set-id programs, so that no file the program opens (a target above all) can land on one
+// of them and receive the program's messages. Sets the program's name for every message
+// (CliProgramName, and the screen library's), and the locale from the environment
+// (setlocale(LC_ALL, "")). Returns a bit mask of the descriptors that were closed (bit 0 for
+// standard input, ...).
 unsigned CliStart(std::string_view name);
 
 constexpr unsigned CliClosedStdout = 1u << 1;
 
-// Standard output was closed when the program started: it is /dev/null now,
-// and what is written to it counts as not written (CliPrint,
-// CliFinishOutput), as it did not arrive anywhere.
+// Standard output was closed when the program started. It is /dev/full now
+// (/dev/null where there is none), so that what is written to it fails as
+// on the closed descriptor, and CliPrint and CliFinishOutput say so as
+// "bad file descriptor".
 extern bool CliStdoutWasClosed;
 
 // "NAME VERSION", the one version line of every program.

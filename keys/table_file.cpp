@@ -128,7 +128,8 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (active_) ::unlink(pathForSignals);
+    if (active_ != 0) ::unlink(pathForSignals);
+    active_ = 0;
     Release();
   }
 

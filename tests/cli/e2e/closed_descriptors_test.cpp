@@ -101,4 +101,16 @@ TEST(ClosedDescriptors, HelpAndVersionToAClosedOutputFail) {
   }
 }
 
+// Output to a closed standard output fails the run; a run that has nothing
+// to write (a diff that finds no difference) is not failed by it.
+TEST(ClosedDescriptors, OnlyOutputThatWasDueFailsTheRun) {
+  TempDir dir;
+  const std::string target = dir.File("t.exe");
+  MakeSampleTarget(target);
+  EXPECT_EQ(Shell(kBin + "/veldox-settings diff 'zip=C:\\UTIL\\PKUNZIP.EXE' -- " + Quoted(target) +
+                  " >&- 2>/dev/null"),
+            0);
+  EXPECT_EQ(Shell(kBin + "/veldox-settings show " + Quoted(target) + " >&- 2>/dev/null"), 1);
+}
+
 }  // namespace
