@@ -12,6 +12,9 @@
 
 DosWriteFunction DosSystemWrite = ::write;
 DosSyncFunction DosSystemSync = ::fsync;
+DosReserveFunction DosSystemReserve = [](int fd, off_t offset, off_t length) {
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
+};
 int DosLastErrno = 0;
 
 std::uint16_t DosErrorFromErrno(int err) {
@@ -257,9 +260,7 @@ std::uint16_t DosReserve(DosFile& file, std::int64_t position, std::size_t count
   if (file.Fd < 0) return Failed(DosErrInvalidHandle, 0);
   if (position < 0) return Failed(DosErrSeek, 0);
   int result;
-  do
-    result = ::fallocate(file.Fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
-                         static_cast<off_t>(count));
+  do result = DosSystemReserve(file.Fd, static_cast<off_t>(position), static_cast<off_t>(count));
   while (result != 0 && errno == EINTR);
   if (result == 0) return DosOk;
   if (errno != EOPNOTSUPP && errno != ENOSYS) {

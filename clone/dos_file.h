@@ -145,6 +145,11 @@ using DosWriteFunction = ssize_t (*)(int fd, const void* buffer, std::size_t cou
 extern DosWriteFunction DosSystemWrite;
 using DosSyncFunction = int (*)(int fd);
 extern DosSyncFunction DosSystemSync;
+// And the reservation DosReserve makes: fallocate(fd, FALLOC_FL_KEEP_SIZE,
+// offset, length) by default; a seam that fails with EOPNOTSUPP stands for a
+// file system that cannot reserve.
+using DosReserveFunction = int (*)(int fd, off_t offset, off_t length);
+extern DosReserveFunction DosSystemReserve;
 
 // The failure of a read after done bytes: the position moves past them, the
 // error is kept as every call of this layer keeps it.

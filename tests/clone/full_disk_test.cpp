@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -100,6 +101,82 @@ TEST(CloneStore, IntoAFullFileSystem) {
   DosSystemWrite = ::write;
   EXPECT_EQ(CloneError, CloneErrShortWrite);
   CloneClose(file);
+}
+
+// Where the file system cannot reserve (the seam says EOPNOTSUPP), the
+// bytes there now are written over themselves first: a full disk then fails
+// that write, which changes nothing, and never the write of the new block.
+std::vector<std::vector<std::uint8_t>> writes;  // what each write call was given
+ssize_t RecordedWrite(int fd, const void* buffer, std::size_t count) {
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  writes.emplace_back(bytes, bytes + count);
+  return ::write(fd, buffer, count);
+}
+std::size_t room = 0;  // bytes the disk still takes
+ssize_t FullAfterTenBytes(int fd, const void* buffer, std::size_t count) {
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  writes.emplace_back(bytes, bytes + count);
+  if (room == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const ssize_t n = ::write(fd, buffer, std::min(count, room));
+  if (n > 0) room -= static_cast<std::size_t>(n);
+  return n;
+}
+int CannotReserve(int, off_t, off_t) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+TEST(FullDisk, WithoutAReservationTheOldBytesAreWrittenBackFirst) {
+  struct Case {
+    const char* Name;
+    DosWriteFunction Write;
+    std::uint16_t Error;
+  };
+  const Case cases[] = {
+      {"room enough", RecordedWrite, 0},
+      {"full after ten bytes", FullAfterTenBytes, DosErrDiskFull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::string target = dir.File("target.exe");
+    std::vector<std::uint8_t> bytes(8 * kPage, 'o');
+    std::memcpy(bytes.data() + kTagAt, "KVRkvr", 6);
+    WriteBytes(target, bytes);
+    CloneFile file;
+    const std::int64_t at = CloneLocate(target, file, "KVRkvr", 6);
+    ASSERT_EQ(at, kTagAt);
+    std::vector<std::uint8_t> loaded(646);
+    CloneLoad(file, at, loaded.data(), 646);
+    std::vector<std::uint8_t> block = loaded;
+    std::memset(block.data() + 6, 'n', 640);
+
+    writes.clear();
+    room = 10;
+    DosSystemReserve = CannotReserve;
+    DosSystemWrite = c.Write;
+    CloneStoreChecked(file, at, block.data(), 646, loaded.data());
+    const std::uint16_t error = CloneError;
+    DosSystemWrite = ::write;
+    DosSystemReserve = [](int fd, off_t offset, off_t length) {
+      return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
+    };
+    CloneClose(file);
+    EXPECT_EQ(error, c.Error);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes[0], loaded) << "the first write is of the bytes there";
+    if (c.Error == 0) {
+      EXPECT_EQ(writes.back(), block);
+      EXPECT_EQ(ReadBytes(target)[kTagAt + 6], 'n');
+    } else {
+      for (const std::vector<std::uint8_t>& w : writes)
+        EXPECT_NE(w, block) << "the new block is never written";
+      EXPECT_EQ(ReadBytes(target), bytes);
+    }
+  }
 }
 
 }  // namespace
