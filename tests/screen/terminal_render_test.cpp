@@ -399,7 +399,7 @@ TEST(RendererInsertDelete, TypingAndDeletingInsideATextShiftTheRestOfTheRow) {
   renderer.Resize(80, 25);
   ModelTerminal terminal;
   auto frame = [&] {
-    const std::string bytes = renderer.Frame(ScreenTakeSnapshot());
+    std::string bytes = renderer.Frame(ScreenTakeSnapshot());
     terminal.Play(bytes);
     EXPECT_EQ(terminal.Differs(ScreenTakeSnapshot(), Caps(true, 256, true)), "");
     return bytes;
