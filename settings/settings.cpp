@@ -242,6 +242,17 @@ std::optional<int> Wanted(const std::vector<std::string>& assignments, const std
   return std::nullopt;
 }
 
+// Wanted, for a command whose targets follow "--" (set, diff).
+std::optional<int> WantedBeforeTargets(std::string_view command,
+                                       const std::vector<std::string>& assignments,
+                                       const std::string& from, const CliWords& words,
+                                       WantedSettings& wanted) {
+  if (auto failed = Wanted(assignments, from, wanted)) return failed;
+  if (!words.DoubleDash || words.After.empty())
+    return CliUsageError(std::string(command) + ": no TARGET given after --");
+  return std::nullopt;
+}
+
 // ---- the subcommands, each with its options ----
 
 class ShowCommand : public CliSubcommand {
@@ -278,9 +289,8 @@ class SetCommand : public CliSubcommand {
   }
   int Run(const CliWords& words) override {
     WantedSettings wanted;
-    if (auto failed = Wanted(assignments_, from_, wanted)) return *failed;
-    if (!words.DoubleDash || words.After.empty())
-      return CliUsageError("set: no TARGET given after --");
+    if (auto failed = WantedBeforeTargets("set", assignments_, from_, words, wanted))
+      return *failed;
     if (wanted.Empty()) return CliUsageError("set: no settings given");
     std::optional<CliJsonArray> array;
     if (json_) array.emplace(std::cout);
@@ -307,9 +317,8 @@ class DiffCommand : public CliSubcommand {
   }
   int Run(const CliWords& words) override {
     WantedSettings wanted;
-    if (auto failed = Wanted(assignments_, from_, wanted)) return *failed;
-    if (!words.DoubleDash || words.After.empty())
-      return CliUsageError("diff: no TARGET given after --");
+    if (auto failed = WantedBeforeTargets("diff", assignments_, from_, words, wanted))
+      return *failed;
     if (words.After.size() != 1) return CliUsageError("diff: compares one TARGET");
     if (!against_.empty()) {
       Target other(against_);
