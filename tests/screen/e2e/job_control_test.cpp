@@ -28,6 +28,13 @@ std::string ListCommand(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin() + at + 1, bytes.begin() + at + 1 + bytes[at]);
 }
 
+// The built program itself, never under valgrind (make memcheck): valgrind
+// does not stop a program on SIGTSTP, by the terminal, by kill(1) or by the
+// program's own raise, so under it there would be no job control to test.
+std::string Built(const std::string& program) {
+  return ShellQuote(std::string(VELDOX_BINARY_DIR) + "/" + program);
+}
+
 std::string Chomp(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;
@@ -76,7 +83,7 @@ TEST(JobControl, CtrlZStopsTheInstallerAndFgBringsTheFormBackAsItWas) {
   Shell sh(target.dir.Path());
   ASSERT_TRUE(sh.prompted);
   const std::string modes = sh.Modes();
-  sh.Run(InstallerCommandLine({"veldox.exe"}));
+  sh.Run(Built("veldox-install") + " veldox.exe");
   ASSERT_TRUE(sh.Shows("VELDOX INSTALLATION PROGRAM"));
   sh.tmux.WaitStable();
   sh.tmux.SendText("x");
@@ -101,7 +108,11 @@ TEST(JobControl, CtrlZStopsTheInstallerAndFgBringsTheFormBackAsItWas) {
   sh.Keys({"C-j"});
   sh.Run("echo status=$?");
   ASSERT_TRUE(sh.Shows("status=0"));
-  EXPECT_EQ(ListCommand(target.Bytes()), "\x1A" + std::string("x") + before);
+  std::string expected =
+      "\x1A"
+      "x";  // character 26, then the x typed before the stop
+  expected += before;
+  EXPECT_EQ(ListCommand(target.Bytes()), expected);
 }
 
 TEST(JobControl, CtrlZStopsVeldoxFormAndCtrlCEndsItAsSigintDoes) {
@@ -111,7 +122,7 @@ TEST(JobControl, CtrlZStopsVeldoxFormAndCtrlCEndsItAsSigintDoes) {
   Shell sh(dir.Path());
   ASSERT_TRUE(sh.prompted);
   const std::string modes = sh.Modes();
-  sh.Run(ProgramCommandLine("veldox-form", {"f.json"}) + " > out");
+  sh.Run(Built("veldox-form") + " f.json > out");
   ASSERT_TRUE(sh.Shows("City:"));
   sh.tmux.SendText("Oslo");
   sh.tmux.WaitStable();
