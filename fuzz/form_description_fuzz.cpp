@@ -30,15 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptForm form;
   std::vector<Problem> problems;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (!ReadFormDescription(text, form.Description, problems)) {
-    Check(!problems.empty());
-    return 0;
-  }
+  // The checks go on over what a faulty description held, as the program
+  // runs them.
+  const bool read = ReadFormDescription(text, form.Description, problems);
+  Check(read == problems.empty());
   if (!CheckAndBuild(form, size % 2 == 1, problems)) {
     Check(!problems.empty());
     return 0;
   }
-  Check(problems.empty());
+  Check(read && problems.empty());
   Check(form.Pages.size() == form.Description.Pages.size());
   std::size_t i = 0;
   for (const EntryForm& f : form.Pages) {

@@ -113,6 +113,7 @@ void ReadLine(const json& item, std::size_t index, std::size_t page, FormDescrip
     problems.push_back({where, "must be an object"});
     return;
   }
+  const std::size_t before = problems.size();
   MemberReader r(item, where, problems);
   r.RefuseUnknown({"row", "column", "text", "attr"});
   LineDescription line;
@@ -122,6 +123,7 @@ void ReadLine(const json& item, std::size_t index, std::size_t page, FormDescrip
   r.Text("text", line.Text);
   int attr = line.Attr;
   if (r.Integer("attr", 0, 255, attr)) line.Attr = static_cast<std::uint8_t>(attr);
+  line.Whole = problems.size() == before;
   description.Pages[page].Lines.push_back(line);
 }
 
@@ -196,17 +198,24 @@ void ReadField(const json& item, std::size_t index, std::size_t page, FormDescri
   field.Where = OnPage(description, page, FieldWhere(field, index));
   if (!item.is_object()) {
     problems.push_back({field.Where, "must be an object"});
+    field.Whole = false;
     description.Fields.push_back(field);
     return;
   }
+  const std::size_t before = problems.size();
   if (const auto it = item.find("name"); it != item.end() && it->is_string())
     field.Name = it->get<std::string>();
   field.Where = OnPage(description, page, FieldWhere(field, index));
   MemberReader r(item, field.Where, problems);
+  // Faults that leave the field's place, picture and value as they were
+  // meant (a member unknown, the name, the help, an option unknown) still let
+  // those be checked; the others do not.
+  std::size_t aside = problems.size();
   r.RefuseUnknown({"name", "kind", "prompt", "prompt_row", "prompt_column", "row", "column",
                    "picture", "width", "value", "choices", "options", "help"});
   if (!r.Name("name", field.Name) && r.Find("name") == nullptr) r.Add("name is missing");
   if (r.Find("name") != nullptr && field.Name.empty()) r.Add("name is empty");
+  std::size_t setAside = problems.size() - aside;
   ReadKind(r, field);
   r.Text("prompt", field.Prompt);
   int n = 0;
@@ -228,9 +237,12 @@ void ReadField(const json& item, std::size_t index, std::size_t page, FormDescri
       r.Add("picture is for text fields; a choice field shows its choices");
   }
   ReadChoices(r, field);
+  aside = problems.size();
   r.Text("help", field.Help);
   const json* options = nullptr;
   if (r.Array("options", options)) ReadOptions(*options, field, r);
+  setAside += problems.size() - aside;
+  field.Whole = problems.size() - before == setAside;
   description.Fields.push_back(field);
 }
 
@@ -245,10 +257,13 @@ void ReadPage(MemberReader& r, std::size_t page, FormDescription& description,
     for (std::size_t i = 0; i < list->size(); ++i)
       ReadLine((*list)[i], i, page, description, problems);
   list = nullptr;
-  if (r.Array("fields", list))
+  if (r.Array("fields", list)) {
     for (std::size_t i = 0; i < list->size(); ++i)
       ReadField((*list)[i], i, page, description, problems);
+    return;
+  }
   if (list == nullptr) r.Add("fields is missing");
+  description.Pages[page].Whole = false;
 }
 
 void ReadPages(MemberReader& top, FormDescription& description, std::vector<Problem>& problems) {
@@ -264,7 +279,7 @@ void ReadPages(MemberReader& top, FormDescription& description, std::vector<Prob
     const std::string where = "page " + std::to_string(p + 1);
     if (!page.is_object()) {
       problems.push_back({where, "must be an object"});
-      description.Pages.emplace_back();
+      description.Pages.emplace_back().Whole = false;
       continue;
     }
     MemberReader r(page, where, problems);

@@ -18,6 +18,7 @@ struct LineDescription {
   int Column = 0;
   std::string Text;  // code page 437
   std::uint8_t Attr = 0x07;
+  bool Whole = true;  // read without a fault: its place can be checked
 };
 
 // What a field holds: text typed under a picture, on or off, or one of a
@@ -45,12 +46,14 @@ struct FieldDescription {
   std::optional<std::uint16_t> Options;
   std::uint16_t Options2 = 0;
   std::string Help;
+  bool Whole = true;  // read without a fault: its place, picture and value can be checked
 };
 
 // What one page shows besides its fields.
 struct PageDescription {
   std::string Title;
   std::vector<LineDescription> Lines;
+  bool Whole = true;  // its fields were read (as an array, if a faulty one)
 };
 
 struct FormDescription {
@@ -81,7 +84,8 @@ const std::vector<OptionName>& OptionNames();
 
 // Reads the description in text (UTF-8 JSON). Appends a problem for every
 // fault found and returns false when there is one; description then holds what
-// could be read.
+// could be read, each line and field marked whether it was read whole, so that
+// CheckAndBuild can go on to find the faults the reading cannot see.
 bool ReadFormDescription(std::string_view text, FormDescription& description,
                          std::vector<Problem>& problems);
 

@@ -58,7 +58,8 @@ std::optional<int> LoadForm(const std::string& path, bool shellNames, ScriptForm
     return ExitBadDescription;
   }
   std::vector<Problem> problems;
-  if (!ReadFormDescription(text, form.Description, problems)) return Report(file, problems);
+  // Every fault at once: the checks go on after faults of the reading.
+  ReadFormDescription(text, form.Description, problems);
   FormUnitInit();
   AttributeMapping = false;
   if (!CheckAndBuild(form, shellNames, problems)) return Report(file, problems);

@@ -381,6 +381,7 @@ void CheckPageTexts(const FormDescription& description, std::size_t page, const 
                  TitleColumn(w.Width(), d.Title), static_cast<int>(d.Title.size()), problems);
   for (std::size_t i = 0; i < d.Lines.size(); ++i) {
     const LineDescription& line = d.Lines[i];
+    if (!line.Whole) continue;  // its fault is told; its place may be a default
     layout.Claim(PageWhere(description, page, "line " + std::to_string(i + 1)), true, line.Row,
                  line.Column, static_cast<int>(line.Text.size()), problems);
   }
@@ -544,6 +545,7 @@ FieldChecked CheckField(ScriptForm& sf, std::size_t i, const Window& w,
 void CheckPagesHaveFields(const FormDescription& description, const PageTally& tally,
                           std::vector<Problem>& problems) {
   for (std::size_t p = 0; p < description.Pages.size(); ++p) {
+    if (!description.Pages[p].Whole) continue;  // what is wrong with it is told
     if (tally.Fields[p] == 0)
       problems.push_back({PageWhere(description, p, ""),
                           description.Paged ? "has no fields" : "the form has no fields"});
@@ -551,6 +553,42 @@ void CheckPagesHaveFields(const FormDescription& description, const PageTally& t
       problems.push_back({PageWhere(description, p, ""),
                           "no field can be entered: every field has the option \"skip\""});
   }
+}
+
+// The problems in the order of the places they concern, as a description
+// lists them: the form's own members first, then each page in turn with its
+// title, its lines and its fields, each in its order. Problems of one place
+// keep the order they were found in (reading first, then the checks).
+void InPlaceOrder(std::vector<Problem>& problems) {
+  // "page 2, field 3 (x)'s prompt" -> {2, 2, 3}; "line 4" -> {1, 1, 4};
+  // "window", "title" or the whole description -> {0, 0, 0} and {1, 0, 0}.
+  const auto key = [](std::string_view where) {
+    const auto number = [](std::string_view s, std::size_t& at) {
+      std::size_t n = 0;
+      while (at < s.size() && s[at] >= '0' && s[at] <= '9') n = n * 10 + (s[at++] - '0');
+      return n;
+    };
+    std::array<std::size_t, 3> k{0, 0, 0};
+    std::size_t at = 0;
+    if (where.substr(0, 5) == "page ") {
+      at = 5;
+      k[0] = number(where, at);
+      if (where.substr(at, 2) == ", ") at += 2;
+    } else if (where.substr(0, 5) == "line " || where.substr(0, 6) == "field ") {
+      k[0] = 1;
+    }
+    const std::string_view rest = where.substr(at);
+    for (const auto& [prefix, rank] : {std::pair<std::string_view, std::size_t>{"line ", 1},
+                                       std::pair<std::string_view, std::size_t>{"field ", 2}}) {
+      if (rest.substr(0, prefix.size()) != prefix) continue;
+      std::size_t n = at + prefix.size();
+      k[1] = rank;
+      k[2] = number(where, n);
+    }
+    return k;
+  };
+  std::stable_sort(problems.begin(), problems.end(),
+                   [&](const Problem& a, const Problem& b) { return key(a.Where) < key(b.Where); });
 }
 
 // Adds every field to its page. Pre: every check held, so no add can fail.
@@ -595,7 +633,10 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
   const FormDescription& description = sf.Description;
   const std::size_t before = problems.size();
   Window w;
-  if (!ReadWindow(description, w, problems)) return false;
+  if (!ReadWindow(description, w, problems)) {
+    InPlaceOrder(problems);
+    return false;
+  }
 
   sf.Pages.clear();
   std::vector<Layout> layouts;
@@ -618,10 +659,18 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
   for (std::size_t i = 0; i < description.Fields.size(); ++i) {
     CheckName(description, i, shellNames, names, problems);
     CheckHelp(description.Fields[i], problems);
+    const FieldDescription& f = description.Fields[i];
+    if (!f.Whole) {
+      // Its faults are told; what was not read cannot be checked further.
+      ++tally.Fields[f.Page];
+      tally.Untold[f.Page] = true;
+      continue;
+    }
     if (CheckField(sf, i, w, layouts, tally, problems) == FieldChecked::Stop) break;
   }
   CheckPagesHaveFields(description, tally, problems);
-  if (problems.size() != before) return false;
+  InPlaceOrder(problems);
+  if (problems.size() != before || before != 0) return false;
 
   AddFields(sf);
   SettleValues(sf);

@@ -30,7 +30,10 @@ struct ScriptForm {
 // builds the form: every field added, each variable holding the field's
 // text as the form shows and stores it. Appends a problem for every fault
 // and returns false when there is one; nothing of the form library's fatal
-// errors can be reached after a true result. Pre: FormUnitInit has run.
+// errors can be reached after a true result. problems may hold the faults
+// the reading found: the checks then go on over what was read (the lines
+// and fields read whole), the form is not built, and all of them end up in
+// the order of their places in the description. Pre: FormUnitInit has run.
 bool CheckAndBuild(ScriptForm& form, bool shellNames, std::vector<Problem>& problems);
 
 // Draws each page's title, lines and page indicator and runs the pages

@@ -163,6 +163,35 @@ TEST(ScriptFormErrors, AllFaultsAreToldTogether) {
             "veldox-form: f.json: field 2 (b): overlaps field 1 (a) at row 2, column 10\n");
 }
 
+// Faults the reading finds (an unknown option, a row out of range, an
+// unknown member) do not hide those the checks find after it (a value the
+// picture refuses, a name taken, a name --shell cannot take, a field with
+// neither picture nor width, an overlap): all are told in one run, in the
+// order of the places they concern: the form's own members, then each field.
+TEST(ScriptFormErrors, FaultsOfReadingAndOfCheckingAreToldTogetherInPlaceOrder) {
+  const Outcome o = RunDetached(
+      R"({"end": "around", "fields": [
+        {"name": "phone", "row": 3, "column": 12, "picture": "(999) 999-9999", "value": "555x",
+         "options": ["required", "sparkle"]},
+        {"name": "phone", "row": 30, "column": 12, "width": 10},
+        {"name": "my-var", "row": 5, "column": 12},
+        {"name": "ok", "row": 3, "column": 20, "width": 10, "colour": 3}]})",
+      {"--shell"});
+  const std::string p = "veldox-form: f.json: ";
+  EXPECT_EQ(o.Status, 2);
+  EXPECT_EQ(o.Err, p + "end must be \"wrap\", \"stay\" or \"leave\"\n" + p +
+                       "field 1 (phone): unknown option \"sparkle\"\n" + p +
+                       "field 1 (phone): value \"555x\" puts \"x\" at position 7, where the "
+                       "picture's \"9\" does not take it\n" +
+                       p + "field 2 (phone): row is 30, not 1 to 25\n" + p +
+                       "field 2 (phone): name \"phone\" is taken by field 1 (phone)\n" + p +
+                       "field 3 (my-var): name \"my-var\" is no shell variable name (letters, "
+                       "digits and _, not a digit first), as --shell needs\n" +
+                       p + "field 3 (my-var): needs a picture or a width\n" + p +
+                       "field 4 (ok): unknown key \"colour\"\n" + p +
+                       "field 4 (ok): overlaps field 1 (phone) at row 3, column 20\n");
+}
+
 // The faults of fields of every kind on every page, at once.
 TEST(ScriptFormErrors, AllFaultsOfEveryPageAreToldTogether) {
   const Outcome o = RunDetached(R"({"pages": [
