@@ -23,10 +23,9 @@ const std::vector<std::string> kPrograms = {"veldox-install", "veldox-settings",
 // The page as man shows it at 80 columns, in plain text.
 std::string Rendered(const std::string& program) {
   int status = -1;
-  const std::string text =
-      RunCapture("LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l " +
-                     ShellQuote(kSource + "/man/" + program + ".1") + " 2>/dev/null",
-                 &status);
+  std::string text = RunCapture("LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l " +
+                                    ShellQuote(kSource + "/man/" + program + ".1") + " 2>/dev/null",
+                                &status);
   EXPECT_EQ(status, 0) << program;
   return text;
 }
