@@ -80,11 +80,11 @@ std::string AttributeSgr(std::uint8_t attr, const TerminalCaps& caps) {
   if (caps.Colours < 8) {
     if (bg != 0) s += ";7";
     if (fg >= 8) s += ";1";
-  } else if ((attr & 0x7F) == 0x70) {
+  } else if ((attr & 0x7F) == kAttrInverse) {
     // The inverse of 07 is the inverse of the terminal's own colours, so
     // that it stands out on a light theme as on a dark one.
     s += ";7";
-  } else if ((attr & 0x7F) != 0x07) {
+  } else if ((attr & 0x7F) != kAttrPlain) {
     if (fg >= 8 && caps.Colours >= 16) {
       s += ";";
       AppendNumber(s, 90 + kDosToAnsi[fg & 7]);
@@ -460,7 +460,7 @@ const std::string& FrameRenderer::Frame(const ScreenSnapshot& frame) {
     }
     notice_ = true;
     fullRepaint_ = true;  // the grid is painted afresh once it fits again
-    attr_ = 0x07;
+    attr_ = kAttrPlain;
     curRow_ = curColumn_ = 0;
     return out;
   }
@@ -504,7 +504,7 @@ bool FrameRenderer::AppendRowAsLine(std::string& out, const ScreenSnapshot& fram
   while (end > 0 && !ContentCell(frame.At(row, end))) --end;
   if (end == 0) return false;
   for (int c = 1; c <= end; ++c) AppendCell(out, frame.At(row, c));
-  SetAttr(out, 0x07);
+  SetAttr(out, kAttrPlain);
   // A line as wide as the terminal leaves the cursor on its last cell, which
   // an erase would blank.
   if (end < columns_) out += kClearToLineEnd;
@@ -528,7 +528,7 @@ std::string FrameRenderer::Final(const ScreenSnapshot& frame) {
     out += kPlainAttributes;
     out += kCursorHome;
     out += kClearScreen;
-    attr_ = 0x07;
+    attr_ = kAttrPlain;
     for (int r = 1; r <= last; ++r)
       if (AppendRowAsLine(out, frame, r)) out += "\r\n";
   } else if (last > rows_) {
