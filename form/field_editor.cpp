@@ -61,7 +61,7 @@ struct FieldEditor {
   // is given each command as it is read and its final value at the end of
   // the step; no hook a step calls reads it in between.
   std::uint8_t command = CmdNone;
-  std::uint32_t refusedPaste = 0;  // the paste a character was last refused from
+  std::uint32_t refusedPaste = 0;  // the paste a key was last refused from
   int screenRow = 0;
   int screenColumn = 0;
 
@@ -125,6 +125,9 @@ struct FieldEditor {
   void RedrawField(bool placeCursor);
   void EndOfFieldCheck();
   void Report(std::uint8_t code, std::string_view message);
+  // A key refused: the error tone where the form asks for it, once for all
+  // the keys of one paste.
+  void Refuse();
 };
 
 // ---- Picture and text ------------------------------------------------------------
@@ -369,9 +372,7 @@ void FieldEditor::TypeChar(char c) {
   }
   if (!CheckTypedChar(c)) {
     firstKey = false;
-    // The characters of one paste that the picture refuses beep once.
-    if (form.BeepOnBadKey && (paste == 0 || paste != refusedPaste)) FormBeep();
-    refusedPaste = paste;
+    Refuse();
     return;
   }
   FirstKeyClear();
@@ -460,7 +461,7 @@ bool FieldEditor::ExecuteWithoutPositions() {
   switch (command) {
     case CmdChar:
       firstKey = false;
-      if (form.BeepOnBadKey) FormBeep();
+      Refuse();
       return true;
     case CmdLeft:
     case CmdWordLeft:
@@ -504,7 +505,7 @@ void FieldEditor::Execute() {
   if (typableCount == 0 && ExecuteWithoutPositions()) return;
   switch (command) {
     case CmdNone:
-      if (form.BeepOnBadKey) FormBeep();
+      Refuse();
       break;
     case CmdChar:
       TypeChar(static_cast<char>(key & 0xFF));
@@ -627,6 +628,12 @@ void FieldEditor::RedrawField(bool placeCursor) {
 void FieldEditor::Report(std::uint8_t code, std::string_view message) {
   FormReport(form, code, message);
   if (form.BeforeEditHook != nullptr) form.BeforeEditHook(form);
+}
+
+void FieldEditor::Refuse() {
+  const std::uint32_t paste = ScreenKeyPaste();
+  if (form.BeepOnBadKey && (paste == 0 || paste != refusedPaste)) FormBeep();
+  refusedPaste = paste;
 }
 
 void FieldEditor::EndOfFieldCheck() {

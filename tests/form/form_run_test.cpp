@@ -301,7 +301,8 @@ TEST_F(FormRunTest, APasteEndsWhereItsFieldEnds) {
   struct PasteCase {
     const char* name;
     const char* picture;
-    const char* first;  // the first field's text before
+    const char* first;        // the first field's text before
+    std::uint16_t extra = 0;  // options of both fields besides the usual ones
     std::vector<std::string> pastes;
     std::vector<std::uint16_t> after;  // typed after the pastes, before Ctrl-Enter
     const char* stored1;
@@ -332,6 +333,9 @@ TEST_F(FormRunTest, APasteEndsWhereItsFieldEnds) {
       {.name = "refused characters beep once", .picture = "99999999", .first = "",
        .pastes = {"1a2b3c"}, .after = {},
        .stored1 = "123", .stored2 = "", .visits = {0}, .beeps = 1},
+      {.name = "a field that takes no typing beeps once", .picture = "XXXXXXXX", .first = "",
+       .extra = OptExitField, .pastes = {"abcdefghijkl"}, .after = {},
+       .stored1 = "", .stored2 = "", .visits = {0}, .beeps = 1},
       {.name = "control characters dropped", .picture = "XXXXXXXX", .first = "",
        .pastes = {"ab\r\ncd\t"}, .after = {},
        .stored1 = "abcd", .stored2 = "", .visits = {0}, .beeps = 0},
@@ -343,8 +347,8 @@ TEST_F(FormRunTest, APasteEndsWhereItsFieldEnds) {
     form_.BeepOnBadKey = true;
     vars_[0] = ShortString<20>(c.first);
     vars_[1] = ShortString<20>("");
-    Add(2, 10, c.picture);
-    Add(4, 10, c.picture);
+    Add(2, 10, c.picture, c.extra);
+    Add(4, 10, c.picture, c.extra);
     const std::size_t tones = screen_->Tones().size();
     for (const std::string& paste : c.pastes) screen_->PushPaste(paste);
     for (std::uint16_t key : c.after) screen_->PushKey(key);
