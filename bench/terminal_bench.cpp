@@ -398,8 +398,9 @@ struct Shown {
 // cell, first, with shift characters inserted (> 0) or deleted (< 0) there
 // by CSI n @ or CSI n P; the cursor moves from (r0, c0), ending where the
 // last write leaves it, or at cursorColumn (> 0) on this row. The blanks
-// the terminal makes in a shift have its own look where the attribute in
-// force sets no colour, else they are not known. Returns the bytes.
+// the terminal makes in a shift are plain where the attribute in force is
+// 07, else not known (terminals give them the background in force, some its
+// reverse video too), so they are written. Returns the bytes.
 std::size_t RowBytes(std::vector<ScreenCell> shownRow, std::vector<bool> known, const Grid& grid,
                      int r, int first, int shift, int cursorColumn, int& r0, int& c0, int& attr) {
   const TerminalCaps caps;
@@ -410,7 +411,6 @@ std::size_t RowBytes(std::vector<ScreenCell> shownRow, std::vector<bool> known, 
     c0 = first;
     const int n = shift > 0 ? shift : -shift;
     bytes += n == 1 ? 3 : 3 + Digits(n);
-    const bool plain = attr >= 0 && ((attr & 0x7F) == 0x07 || (attr & 0x7F) == 0x70);
     const auto at = static_cast<std::ptrdiff_t>(first - 1);
     if (shift > 0) {
       std::copy_backward(shownRow.begin() + at, shownRow.end() - n, shownRow.end());
@@ -422,7 +422,7 @@ std::size_t RowBytes(std::vector<ScreenCell> shownRow, std::vector<bool> known, 
     const int from = shift > 0 ? first : kScreenColumns - n + 1;
     for (int c = from; c < from + n; ++c) {
       shownRow[static_cast<std::size_t>(c - 1)] = ScreenCell{' ', 0x07};
-      known[static_cast<std::size_t>(c - 1)] = plain;
+      known[static_cast<std::size_t>(c - 1)] = attr == 0x07;
     }
   }
   for (int c = first; c <= kScreenColumns; ++c) {
@@ -886,8 +886,9 @@ void WriteSessionSection(const BenchResults& r, std::ostream& out) {
          "written cell's attribute is not the one in force; in each row, where it is shorter, "
          "the rest of the row first shifted by inserting or deleting up to 8 characters at its "
          "first changed cell (`CSI n @`, `CSI n P`: xterm's `ich` and `dch`; the blanks they "
-         "make count as the terminal's own blanks where the attribute in force sets no "
-         "colour). A typed character at the cursor needs 1 byte, a move by one column 1 byte, a "
+         "make count as plain blanks where the attribute in force is plain, else they are "
+         "written, since terminals differ in how they show them). A typed character at "
+         "the cursor needs 1 byte, a move by one column 1 byte, a "
          "character typed inside the text 4 (`CSI @` and the character).\n\n"
          "Reproduce: `build-bench/bench/terminal_bench --benchmark_filter=KeySession`\n\n";
   if (!r.Has("KeySession")) {

@@ -340,11 +340,12 @@ void FrameRenderer::ShiftRow(std::string& out, int r, int n) {
     std::copy(valid + at - 1 + count, valid + cols, valid + at - 1);
   }
   // The blanks the terminal makes (inserted at the cursor, or coming in at
-  // the right margin) take the background of the attribute in force, which
-  // is the terminal's own where that attribute sets no colours; otherwise
-  // they are not known and get written.
-  const bool plain = attr_ >= 0 && (caps_.Colours < 8 || (attr_ & 0x7F) == kAttrPlain ||
-                                    (attr_ & 0x7F) == kAttrInverse);
+  // the right margin) take the background of the attribute in force, and in
+  // some terminals (kitty) its reverse video and blinking too: they are
+  // plain blanks where the attribute in force is plain, else not known and
+  // written.
+  const bool plain =
+      attr_ >= 0 && AttributeSgr(static_cast<std::uint8_t>(attr_), caps_) == kPlainAttributes;
   const int from = n > 0 ? at : cols - count + 1;
   for (int c = from; c < from + count; ++c) {
     shown[c - 1] = ScreenCell{' ', kAttrPlain};

@@ -45,8 +45,9 @@ std::string Visible(const std::string& bytes) {
 // SP q, insert and delete character (CSI n @, CSI n P), backspace, carriage
 // return and line feed (no output translation). A cell holds its glyph and
 // the sequence it was written in. The blanks that insert and delete make
-// take the background of the sequence in force: the terminal's own look
-// where it sets no colour, else one that matches no attribute.
+// are plain where the sequence in force is plain, else they match no
+// attribute: terminals give them the background in force, some its reverse
+// video too.
 struct ModelTerminal {
   struct Cell {
     char32_t Glyph = ' ';
@@ -138,10 +139,7 @@ struct ModelTerminal {
       case 'P': {
         const int n = std::min(number(0, 1), 81 - Column);
         Cell* row = Cells[Row - 1];
-        const Cell made{' ', Sgr.find(";4") == std::string::npos &&
-                                     Sgr.find(";10") == std::string::npos
-                                 ? "\x1b[0m"
-                                 : "made in " + Sgr};
+        const Cell made{' ', Sgr == "\x1b[0m" ? Sgr : "made in " + Sgr};
         if (final == '@') {
           std::copy_backward(row + Column - 1, row + 80 - n, row + 80);
           std::fill(row + Column - 1, row + Column - 1 + n, made);
@@ -449,7 +447,8 @@ TEST(RendererInsertDelete, TypingAndDeletingInsideATextShiftTheRestOfTheRow) {
     const std::size_t at = random() % (text.size() + 1);
     switch (random() % 4) {
       case 0:
-        if (text.size() < 60) text.insert(at, std::string(1 + random() % 3, static_cast<char>('a' + random() % 26)));
+        if (text.size() < 60)
+          text.insert(at, std::string(1 + random() % 3, static_cast<char>('a' + random() % 26)));
         break;
       case 1:
         if (!text.empty()) text.erase(std::min(at, text.size() - 1), 1 + random() % 2);
