@@ -28,8 +28,12 @@ namespace {
 TerminalDevice* openDevice = nullptr;
 
 // The keys taken while the size notice covers the screen: Esc (abandon the
-// form) and Ctrl-Break; other keys would edit unseen.
-bool WayOut(std::uint16_t key) { return key == KeyEsc || key == KeyCtrlBreak; }
+// form), Ctrl-Break, and the keys of job control (Ctrl-Z, and Ctrl-C where it
+// interrupts); other keys would edit unseen.
+bool WayOut(std::uint16_t key) {
+  return key == KeyEsc || key == KeyCtrlBreak ||
+         (!KeyTakenLiterally && (key == KeyCtrlZ || (key == KeyCtrlC && CtrlCInterrupts)));
+}
 
 // Milliseconds left until deadline, at least 0.
 int MsLeft(std::chrono::steady_clock::time_point deadline) {

@@ -115,6 +115,26 @@ TEST(JobControl, CtrlZStopsTheInstallerAndFgBringsTheFormBackAsItWas) {
   EXPECT_EQ(ListCommand(target.Bytes()), expected);
 }
 
+// Under the notice of a window too small, Ctrl-Z stops the program too.
+TEST(JobControl, CtrlZStopsTheInstallerUnderTheSizeNotice) {
+  SampleTarget target;
+  Shell sh(target.dir.Path());
+  ASSERT_TRUE(sh.prompted);
+  sh.Run(Built("veldox-install") + " veldox.exe");
+  ASSERT_TRUE(sh.Shows("VELDOX INSTALLATION PROGRAM"));
+  sh.tmux.Resize(60, 30);
+  ASSERT_TRUE(sh.Shows("Esc leaves without saving"));
+  sh.Keys({"C-z"});
+  ASSERT_TRUE(sh.Shows("Stopped"));
+  sh.tmux.Resize(80, 30);
+  sh.Run("fg");
+  ASSERT_TRUE(sh.Shows("VELDOX INSTALLATION PROGRAM"));
+  sh.Keys({"Escape"});
+  sh.Run("echo status=$?");
+  ASSERT_TRUE(sh.Shows("status=0"));
+  EXPECT_EQ(target.Bytes(), target.before);
+}
+
 TEST(JobControl, CtrlZStopsVeldoxFormAndCtrlCEndsItAsSigintDoes) {
   TempDir dir;
   std::ofstream(dir.File("f.json"))
