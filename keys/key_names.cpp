@@ -301,6 +301,13 @@ std::optional<KeySequence> ParseKeys(std::string_view text, std::string& why,
   for (std::string_view name : names) {
     auto word = ParseKey(name, why, encoding);
     if (!word) return std::nullopt;
+    // Ctrl-Z stops the program before the form reads a key (the form sees it
+    // only as the character after Ctrl-P); as a second key the table holds
+    // it for a plain Z, which does reach it.
+    if (keys.Count == 0 && (*word & 0xFF) == 0x1A) {
+      why = std::string(name) + " stops the program (job control) and never reaches the form";
+      return std::nullopt;
+    }
     // The reader folds every ordinary key after the first to its control code.
     const auto low = static_cast<std::uint8_t>(*word & 0xFF);
     if (keys.Count > 0 && low != 0 && KeyCtrlFold)

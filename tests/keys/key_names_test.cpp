@@ -160,6 +160,8 @@ TEST(KeyNames, RefusedWithTheReason) {
       {"Ctrl-H", "Ctrl-H is ambiguous: terminals send the same byte for Ctrl-H and Ctrl-Backspace"},
       {"ctrl-h", "ambiguous"},
       {"Ctrl-K Ctrl-H", "ambiguous"},
+      {"Ctrl-Z", "Ctrl-Z stops the program (job control) and never reaches the form"},
+      {"ctrl-z F2", "stops the program"},
       {"Shift-Up", "Shift-Up reaches the program as Up"},
       {"Shift-Enter", "reaches the program as Enter"},
       {"Alt-Space", "reaches the program as Space"},
@@ -189,12 +191,13 @@ TEST(KeyNames, RefusedWithTheReason) {
 }
 
 // Every name of the key word vocabulary stands for its own word's key bytes,
-// but the two that the table cannot tell from another key.
+// but the two that the table cannot tell from another key and Ctrl-Z, which
+// stops the program before the form sees it.
 TEST(KeyNames, TheVocabularysNames) {
   for (const KeyWordName& k : kKeyWordNames) {
     std::string why;
     const auto parsed = ParseKeys(k.Name, why);
-    if (k.Name == "Ctrl-H" || k.Name == "Alt-Space") {
+    if (k.Name == "Ctrl-H" || k.Name == "Alt-Space" || k.Name == "Ctrl-Z") {
       EXPECT_FALSE(parsed) << k.Name;
       continue;
     }
