@@ -274,16 +274,35 @@ class ShowCommand : public CliSubcommand {
   std::vector<std::string> targets_;
 };
 
-class SetCommand : public CliSubcommand {
+// set and copy: the commands that write targets, with their options for it.
+class WritingCommand : public CliSubcommand {
  public:
-  SetCommand()
-      : CliSubcommand("set", "change settings",
-                      "set    [--keep-date] [--dry-run [--json]] [--from FILE] [NAME=VALUE]... -- "
-                      "TARGET...") {}
-  void Define(CLI::App& command) override {
+  using CliSubcommand::CliSubcommand;
+
+ protected:
+  void DefineWriting(CLI::App& command) {
     command.add_flag("--keep-date", keepDate_);
     CLI::Option* dryRun = command.add_flag("--dry-run", dryRun_);
     command.add_flag("--json", json_)->needs(dryRun);
+  }
+  int Write(const std::vector<std::string>& targets, const WantedSettings& wanted) const {
+    std::optional<CliJsonArray> array;
+    if (json_) array.emplace(std::cout);
+    return SetAll(targets, wanted, SetOptions{keepDate_, dryRun_, array ? &*array : nullptr});
+  }
+
+ private:
+  bool keepDate_ = false, dryRun_ = false, json_ = false;
+};
+
+class SetCommand : public WritingCommand {
+ public:
+  SetCommand()
+      : WritingCommand("set", "change settings",
+                       "set    [--keep-date] [--dry-run [--json]] [--from FILE] [NAME=VALUE]... -- "
+                       "TARGET...") {}
+  void Define(CLI::App& command) override {
+    DefineWriting(command);
     command.add_option("--from", from_);
     command.add_option("NAME=VALUE", assignments_);
   }
@@ -292,13 +311,10 @@ class SetCommand : public CliSubcommand {
     if (auto failed = WantedBeforeTargets("set", assignments_, from_, words, wanted))
       return *failed;
     if (wanted.Empty()) return CliUsageError("set: no settings given");
-    std::optional<CliJsonArray> array;
-    if (json_) array.emplace(std::cout);
-    return SetAll(words.After, wanted, SetOptions{keepDate_, dryRun_, array ? &*array : nullptr});
+    return Write(words.After, wanted);
   }
 
  private:
-  bool keepDate_ = false, dryRun_ = false, json_ = false;
   std::string from_;
   std::vector<std::string> assignments_;
 };
@@ -338,15 +354,13 @@ class DiffCommand : public CliSubcommand {
   std::vector<std::string> assignments_;
 };
 
-class CopyCommand : public CliSubcommand {
+class CopyCommand : public WritingCommand {
  public:
   CopyCommand()
-      : CliSubcommand("copy", "copy the settings of one target to others",
-                      "copy   [--keep-date] [--dry-run [--json]] FROM TARGET...") {}
+      : WritingCommand("copy", "copy the settings of one target to others",
+                       "copy   [--keep-date] [--dry-run [--json]] FROM TARGET...") {}
   void Define(CLI::App& command) override {
-    command.add_flag("--keep-date", keepDate_);
-    CLI::Option* dryRun = command.add_flag("--dry-run", dryRun_);
-    command.add_flag("--json", json_)->needs(dryRun);
+    DefineWriting(command);
     command.add_option("FROM TARGET", names_);
   }
   int Run(const CliWords& words) override {
@@ -355,15 +369,11 @@ class CopyCommand : public CliSubcommand {
     Target source(names_[0]);
     if (!Load(source, DosAccess::ReadOnly)) return ExitTargetFailed;  // nothing written
     source.Session.CloseUntouched();
-    const std::vector<std::string> targets(names_.begin() + 1, names_.end());
-    std::optional<CliJsonArray> array;
-    if (json_) array.emplace(std::cout);
-    return SetAll(targets, AllSettingsOf(source.Block),
-                  SetOptions{keepDate_, dryRun_, array ? &*array : nullptr});
+    return Write(std::vector<std::string>(names_.begin() + 1, names_.end()),
+                 AllSettingsOf(source.Block));
   }
 
  private:
-  bool keepDate_ = false, dryRun_ = false, json_ = false;
   std::vector<std::string> names_;
 };
 

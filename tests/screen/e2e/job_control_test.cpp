@@ -68,6 +68,17 @@ struct Shell {
     tmux.SendKeys(keys);
     tmux.WaitStable();
   }
+  // Ctrl-Z, then fg: the program stops, the shell has the terminal in the
+  // modes it had at the prompt, and fg brings the program back showing
+  // text. modes: the pane's modes at the prompt.
+  void StopAndContinue(const std::string& modes, const std::string& text) {
+    Keys({"C-z"});
+    ASSERT_TRUE(Shows("Stopped"));
+    EXPECT_EQ(Modes(), modes);
+    Run("fg");
+    ASSERT_TRUE(Shows(text));
+    tmux.WaitStable();
+  }
   // The mouse reports and the cursor as tmux keeps them for the pane.
   std::string Modes() {
     return Chomp(tmux.Tmux({"display", "-p",
@@ -90,13 +101,8 @@ TEST(JobControl, CtrlZStopsTheInstallerAndFgBringsTheFormBackAsItWas) {
   sh.tmux.WaitStable();
   const std::vector<std::string> form = sh.tmux.Lines();
 
-  // Stopped: the shell has the terminal, in its own modes.
-  sh.Keys({"C-z"});
-  ASSERT_TRUE(sh.Shows("Stopped"));
-  EXPECT_EQ(sh.Modes(), modes);
-  sh.Run("fg");
-  ASSERT_TRUE(sh.Shows("VELDOX INSTALLATION PROGRAM"));
-  sh.tmux.WaitStable();
+  sh.StopAndContinue(modes, "VELDOX INSTALLATION PROGRAM");
+  if (testing::Test::HasFatalFailure()) return;
   const std::vector<std::string> back = sh.tmux.Lines();
   for (std::size_t row = 0; row < 25 && row < form.size() && row < back.size(); ++row)
     EXPECT_EQ(back[row], form[row]) << "row " << row + 1;
@@ -146,12 +152,8 @@ TEST(JobControl, CtrlZStopsVeldoxFormAndCtrlCEndsItAsSigintDoes) {
   ASSERT_TRUE(sh.Shows("City:"));
   sh.tmux.SendText("Oslo");
   sh.tmux.WaitStable();
-  sh.Keys({"C-z"});
-  ASSERT_TRUE(sh.Shows("Stopped"));
-  EXPECT_EQ(sh.Modes(), modes);
-  sh.Run("fg");
-  ASSERT_TRUE(sh.Shows("City: Oslo"));
-  sh.tmux.WaitStable();
+  sh.StopAndContinue(modes, "City: Oslo");
+  if (testing::Test::HasFatalFailure()) return;
   // After Ctrl-P, Ctrl-Z and Ctrl-C are characters (shown as their letters).
   sh.Keys({"C-p", "C-z", "C-p", "C-c"});
   ASSERT_TRUE(sh.Shows("City: OsloZC"));
