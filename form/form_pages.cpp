@@ -34,6 +34,9 @@ std::uint8_t FormRunPages(EntryForm* const* pages, std::size_t count, std::size_
       }
       if (endMode == EndWrap) page = down ? 0 : count - 1;
       if (endMode != EndLeave) continue;
+      // Back out before the first page the chain is not finished: only its
+      // own page's required fields were asked for, as FormRun does.
+      if (!down) return command;
       leaving = true;
     }
     // The chain is left as a page is: only with every required field filled.

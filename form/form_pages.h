@@ -21,11 +21,13 @@ using FormPageHook = void (*)(std::size_t page);
 // EndStay (and any unknown mode) runs the same page again, EndWrap goes to
 // the other end, EndLeave returns CmdPageDown or CmdPageUp.
 //
-// CmdAccept, and CmdPageDown and CmdPageUp under EndLeave, end the chain
-// only when no page has a blank required field (the page left checked its
-// own); otherwise the first page that has one is run from that field, with
+// CmdAccept, and CmdPageDown under EndLeave, end the chain only when no
+// page has a blank required field (the page left checked its own);
+// otherwise the first page that has one is run from that field, with
 // "Field is required." (code 6) reported through its MessageHook once
-// beforePage has drawn it.
+// beforePage has drawn it. CmdPageUp before the first page under EndLeave
+// goes back out of the chain, not through it: only the first page's own
+// required fields were asked for.
 //
 // Pre: count > 0 and page < count; every page was built with FormInit.
 std::uint8_t FormRunPages(EntryForm* const* pages, std::size_t count, std::size_t& page,

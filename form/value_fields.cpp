@@ -37,6 +37,11 @@ const std::uint8_t* CopyChoices(std::span<const std::string_view> choices) {
   return block;
 }
 
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
 // A value field edits one byte of the caller's with FormEditValue.
 void SetValueVariable(FormField& t, std::uint8_t& variable) {
   t.Variable = &variable;
@@ -67,6 +72,11 @@ std::optional<FormFault> FormCheckChoices(std::span<const std::string_view> choi
     width = static_cast<std::uint8_t>(longest);
   }
   if (longest > width) return FormFault{kChoiceFault, "Choice does not fit."};
+  // The field tells its choice by the text it shows, padded to the width.
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (WithoutTrailingBlanks(choices[i]) == WithoutTrailingBlanks(choices[j]))
+        return FormFault{kChoiceFault, "Choice is given twice."};
   return std::nullopt;
 }
 
@@ -97,6 +107,8 @@ void FormAddChoiceField(EntryForm& form, std::string_view prompt, std::uint16_t 
   const std::uint8_t* block = CopyChoices(choices);
   if (block == nullptr) FormFatalError("Insufficient memory", 3, form);
   form.LastField->Choices = block;
+  // The text is a choice whole, blanks and all: trimmed, it could name another.
+  form.LastField->Options &= static_cast<std::uint16_t>(~OptTrimBlanks);
 }
 
 void CheckFieldConvert(FormField& field, bool store) {

@@ -40,7 +40,8 @@ void FormAddCheckField(EntryForm& form, std::string_view prompt, std::uint16_t p
 
 // Appends a choice field over variable, the index of the chosen choice (an
 // index past the list shows the first one). width 0 makes the field as wide
-// as the longest choice. Faults are fatal: those of FormCheckChoices (code
+// as the longest choice. The field has no OptTrimBlanks: its text is shown
+// and kept as the choice is, blanks and all. Faults are fatal: those of FormCheckChoices (code
 // 4), then those of FormAddField.
 void FormAddChoiceField(EntryForm& form, std::string_view prompt, std::uint16_t promptRow,
                         std::uint16_t promptColumn, std::uint16_t row, std::uint16_t column,
@@ -49,7 +50,8 @@ void FormAddChoiceField(EntryForm& form, std::string_view prompt, std::uint16_t 
 
 // Checks a choice list for a field width wide (0: the longest choice, which
 // width then receives): at least one choice, at most FormMaxChoices, none
-// longer than the field. The fault (code 4 with its message), or nothing.
+// longer than the field, no two alike once padded to it. The fault (code 4
+// with its message), or nothing.
 std::optional<FormFault> FormCheckChoices(std::span<const std::string_view> choices,
                                           std::uint8_t& width);
 

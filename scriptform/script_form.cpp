@@ -431,6 +431,17 @@ bool CheckChoices(const FieldDescription& f, const std::string& where, int& widt
                                    std::to_string(std::min(width, 254)) + " wide"});
     fits = false;
   }
+  // The field tells its choices apart by the text it shows, padded to its width.
+  const auto shown = [](std::string_view c) { return c.substr(0, c.find_last_not_of(' ') + 1); };
+  for (std::size_t i = 0; i < f.Choices.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (shown(f.Choices[i]) != shown(f.Choices[j])) continue;
+      problems.push_back({where, "choice " + std::to_string(i + 1) + " " + Quoted(f.Choices[i]) +
+                                     " shows as choice " + std::to_string(j + 1) + " " +
+                                     Quoted(f.Choices[j]) + " does"});
+      break;
+    }
+  }
   if (f.HasValue && std::find(f.Choices.begin(), f.Choices.end(), f.Value) == f.Choices.end())
     problems.push_back({where, "value " + Quoted(f.Value) + " is not one of the choices"});
   return fits;

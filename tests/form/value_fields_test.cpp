@@ -270,6 +270,11 @@ TEST_F(ValueFieldTest, BadChoiceListsAreFatal) {
   EXPECT_EQ(FormCheckChoices({}, width)->Message, "No choices.");
   const std::vector<std::string_view> many(256, "A");
   EXPECT_EQ(FormCheckChoices(many, width)->Message, "Too many choices.");
+  // Padded to the field, "ZIP" and "ZIP " show the same: the field could
+  // not tell which one is chosen.
+  const std::array<std::string_view, 3> alike = {"ZIP", "ARC", "ZIP "};
+  EXPECT_EQ(FormCheckChoices(alike, width)->Message, "Choice is given twice.");
+  width = 0;
   EXPECT_FALSE(FormCheckChoices(longOne, width));
   EXPECT_EQ(width, 4);
 
@@ -278,6 +283,32 @@ TEST_F(ValueFieldTest, BadChoiceListsAreFatal) {
   ASSERT_EQ(gMessages.size(), 1u);
   EXPECT_EQ(gMessages[0], (std::pair<int, std::string>{4, "Choice does not fit."}));
   EXPECT_EQ(form_.FieldCount, 0);
+}
+
+// A choice's text is kept whole, blanks and all: with the default options
+// (trim-blanks among them), a choice "  a" left unchanged, or stepped to,
+// is still that choice, not the "a  " its trimmed text would read as.
+TEST_F(ValueFieldTest, AChoiceKeepsItsBlanks) {
+  const std::array<std::string_view, 3> indented = {"  a", "b", "a  "};
+  struct BlankCase {
+    std::uint8_t start;
+    Keys keys;
+    std::uint8_t value;
+  };
+  const std::vector<BlankCase> cases = {
+      {0, {KeyEnter}, 0}, {1, {'-', KeyEnter}, 0}, {0, {' ', ' ', KeyEnter}, 2}};
+  for (const BlankCase& c : cases) {
+    NewForm(form_);
+    FormAddTextField(form_, "", 2, 1, "", 2, 10, 8, 0, nullptr, text_[0]);
+    FormAddChoiceField(form_, "", 6, 1, 6, 10, 0, 0, nullptr, indented, choice_);
+    EXPECT_EQ(form_.LastField->Options & OptTrimBlanks, 0);
+    choice_ = c.start;
+    Keys keys = c.keys;
+    keys.push_back(KeyCtrlEnter);
+    Run(form_, keys, 1);
+    EXPECT_EQ(choice_, c.value);
+    EXPECT_EQ(RowText(6, 10, 3), FormChoiceAt(*form_.LastField, c.value));
+  }
 }
 
 // ---- Pages ---------------------------------------------------------------------------
@@ -382,6 +413,18 @@ TEST_F(PagesTest, AcceptGoesToABlankRequiredFieldOnAnyPage) {
   EXPECT_EQ(RunPages({KeyPgDn, ' ', KeyPgDn, KeyPgDn, KeyPgDn}, EndLeave, 2), CmdPageDown);
   EXPECT_EQ(gPages, (std::vector<std::size_t>{2, 0, 1, 2}));
   EXPECT_EQ(gMessages.size(), 2u);
+
+  // Backing out before the first page is not leaving through the chain:
+  // no other page's required field is asked for.
+  check_ = 0;
+  text_[1] = "";
+  form_.LastField->Options &= static_cast<std::uint16_t>(~OptRequired);
+  gPages.clear();
+  gMessages.clear();
+  EXPECT_EQ(RunPages({KeyPgUp}, EndLeave), CmdPageUp);
+  EXPECT_EQ(gPages, (std::vector<std::size_t>{0}));
+  EXPECT_EQ(gMessages.size(), 0u);
+  EXPECT_EQ(page_, 0u);
 }
 
 TEST_F(PagesTest, EscapeOnAnyPageAbandonsThemAll) {

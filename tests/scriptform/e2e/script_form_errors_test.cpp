@@ -118,6 +118,8 @@ TEST(ScriptFormErrors, EachFaultIsNamedBeforeAnythingIsDrawn) {
        p + "field 1 (a): kind must be \"text\", \"check\" or \"choice\"\n"},
       {"a choice too wide", Form({Field("a", R"("kind": "choice", "width": 3, "choices": ["ZIP", "GZIP"])")}), {},
        p + "field 1 (a): choice 2 \"GZIP\" is 4 characters long; the field is 3 wide\n"},
+      {"choices alike once padded", Form({Field("a", R"("kind": "choice", "choices": ["ZIP", "ARC", "ZIP "])")}), {},
+       p + "field 1 (a): choice 3 \"ZIP \" shows as choice 1 \"ZIP\" does\n"},
       {"no choices", Form({Field("a", R"("kind": "choice", "choices": [])")}), {},
        p + "field 1 (a): choices is empty; a choice field needs one choice at least\n"},
       {"choices missing", Form({Field("a", R"("kind": "choice")")}), {},
