@@ -115,7 +115,7 @@ result=$1 style=$2; shift 2
 ask() {
   stty raw -echo
   printf '\033P$q q\033\\\033[c' >/dev/tty
-  IFS= read -r -d c -t 10 answer
+  IFS= read -r -d c -t 30 answer
   stty "$modes"
   printf '%s' "$answer"
 }
@@ -176,9 +176,10 @@ TEST(RealKitty, TheCursorStyleReadsBackAsItDidBeforeTheProgram) {
               dir.File("kitty.log"));
     ASSERT_GT(kitty, 0);
     const std::string remote = "kitty @ --to " + ShellQuote("unix:" + socket) + " ";
-    // Escape once the form shows.
+    // Escape once the form shows. kitty draws in software here and starts
+    // slowly on a loaded machine: the wait ends as soon as the form is seen.
     const auto until =
-        std::chrono::steady_clock::now() + InstallerTimeout(std::chrono::milliseconds(20000));
+        std::chrono::steady_clock::now() + InstallerTimeout(std::chrono::milliseconds(90000));
     bool shown = false;
     while (!shown && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
