@@ -8,10 +8,27 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A place in the description's text: the indices that lead to it from the
+// top, member by member (counted in the order they are written) and element
+// by element. Compared as sequences, places follow the order of the text.
+using TextPlace = std::vector<std::size_t>;
+
+// Where an object of the description stands, and its members as written.
+struct ObjectPlace {
+  TextPlace Start;
+  std::vector<std::string> Members;
+  // The place of the first written of names; just past the last member
+  // when none of them is written (where a missing one would go).
+  TextPlace Of(std::initializer_list<std::string_view> names) const;
+  // The place of element index of the array member name.
+  TextPlace Of(std::string_view name, std::size_t index) const;
+};
 
 struct LineDescription {
   int Row = 0;
@@ -19,6 +36,7 @@ struct LineDescription {
   std::string Text;  // code page 437
   std::uint8_t Attr = 0x07;
   bool Whole = true;  // read without a fault: its place can be checked
+  ObjectPlace Place;
 };
 
 // What a field holds: text typed under a picture, on or off, or one of a
@@ -47,6 +65,7 @@ struct FieldDescription {
   std::uint16_t Options2 = 0;
   std::string Help;
   bool Whole = true;  // read without a fault: its place, picture and value can be checked
+  ObjectPlace Place;
 };
 
 // What one page shows besides its fields.
@@ -54,6 +73,7 @@ struct PageDescription {
   std::string Title;
   std::vector<LineDescription> Lines;
   bool Whole = true;  // its fields were read (as an array, if a faulty one)
+  ObjectPlace Place;  // the page's object; the description's own without "pages"
 };
 
 struct FormDescription {
@@ -65,13 +85,19 @@ struct FormDescription {
   std::optional<std::vector<int>> Window;
   bool Framed = false;
   std::vector<FieldDescription> Fields;  // every page's, in the description's order
+  ObjectPlace Place;
 };
 
 // Where a problem is: "field 2 (phone)", "line 1", "window", "page 2".
 struct Problem {
   std::string Where;  // empty for the description as a whole
   std::string What;
+  TextPlace At;  // what it concerns; empty for faults of the text as a whole
 };
+
+// The problems in the order of the places they concern in the text;
+// problems of one place keep the order they were found in.
+void InTextOrder(std::vector<Problem>& problems);
 
 // One option name of the description and the bit it stands for.
 struct OptionName {

@@ -49,13 +49,14 @@ bool ReadWindow(const FormDescription& description, Window& w, std::vector<Probl
   const int margin = description.Framed ? 1 : 0;  // the frame lies around the window
   if (w.Left > w.Right || w.Top > w.Bottom || w.Left < 1 + margin || w.Top < 1 + margin ||
       w.Right > kScreenColumns - margin || w.Bottom > kScreenRows - margin) {
-    problems.push_back(
-        {"window", description.Framed
-                       ? "must leave a column and a row on every side for the frame, "
-                         "within columns 2 to 79 and rows 2 to 24, left before right "
-                         "and top above bottom"
-                       : "must lie within columns 1 to 80 and rows 1 to 25, left "
-                         "before right and top above bottom"});
+    problems.push_back({"window",
+                        description.Framed
+                            ? "must leave a column and a row on every side for the frame, "
+                              "within columns 2 to 79 and rows 2 to 24, left before right "
+                              "and top above bottom"
+                            : "must lie within columns 1 to 80 and rows 1 to 25, left "
+                              "before right and top above bottom",
+                        description.Place.Of({"window", "frame"})});
     return false;
   }
   return true;
@@ -77,21 +78,23 @@ class Layout {
   explicit Layout(const Window& w) : w_(w) {}
 
   // Claims the cells of a text at (row, column) in form positions. false,
-  // with a problem, when it reaches off the window or onto a cell another
-  // item holds (lines may lie over lines: they are only drawn).
-  bool Claim(const std::string& who, bool isLine, int row, int column, int length,
-             std::vector<Problem>& problems) {
+  // with a problem (at at), when it reaches off the window or onto a cell
+  // another item holds (lines may lie over lines: they are only drawn).
+  bool Claim(const std::string& who, const TextPlace& at, bool isLine, int row, int column,
+             int length, std::vector<Problem>& problems) {
     if (length <= 0) return true;
     const int last = column + length - 1;
     if (row < 1 || row > w_.Height() || column < 1 || last > w_.Width()) {
-      problems.push_back({who, OffTheScreen(row, column, last, w_)});
+      problems.push_back({who, OffTheScreen(row, column, last, w_), at});
       return false;
     }
     for (int c = column; c <= last; ++c) {
       auto& owner = cells_[{row, c}];
       if (!owner.Who.empty() && !(isLine && owner.IsLine)) {
-        problems.push_back({who, "overlaps " + owner.Who + " at row " + std::to_string(row) +
-                                     ", column " + std::to_string(c)});
+        problems.push_back({who,
+                            "overlaps " + owner.Who + " at row " + std::to_string(row) +
+                                ", column " + std::to_string(c),
+                            at});
         return false;
       }
       if (owner.Who.empty()) owner = {who, isLine};
@@ -178,28 +181,35 @@ void CheckPictureAndValue(const FieldDescription& f, const std::string& where,
                           const FormField& completed, std::vector<Problem>& problems) {
   const std::string_view pic = completed.PictureText();
   if (!f.Picture.empty() && pic.size() != f.Picture.size())
-    problems.push_back({where, "picture is " + std::to_string(f.Picture.size()) +
-                                   " characters long; a picture holds at most " +
-                                   std::to_string(pic.size())});
+    problems.push_back({where,
+                        "picture is " + std::to_string(f.Picture.size()) +
+                            " characters long; a picture holds at most " +
+                            std::to_string(pic.size()),
+                        f.Place.Of({"picture"})});
   const EditableMap map = PictureMap(pic);
   bool editable = false;
   for (std::size_t i = 1; i <= pic.size(); ++i) editable = editable || map[i] != 0;
   if (!editable && (completed.Options & OptSkip) == 0)
-    problems.push_back({where, "picture " + Quoted(pic) +
-                                   " has no position to type in; give it one, or the option "
-                                   "\"skip\""});
+    problems.push_back({where,
+                        "picture " + Quoted(pic) +
+                            " has no position to type in; give it one, or the option "
+                            "\"skip\"",
+                        f.Place.Of({"picture", "width"})});
   if (f.Value.size() > pic.size()) {
-    problems.push_back({where, "value " + Quoted(f.Value) + " is " +
-                                   std::to_string(f.Value.size()) +
-                                   " characters long, longer than its picture " + Quoted(pic)});
+    problems.push_back({where,
+                        "value " + Quoted(f.Value) + " is " + std::to_string(f.Value.size()) +
+                            " characters long, longer than its picture " + Quoted(pic),
+                        f.Place.Of({"value"})});
     return;
   }
   const ShortString<255> text = LoadedText(completed, f.Value);
   if (const std::uint8_t p = PictureFirstMisfit(pic, text.View()); p != 0)
-    problems.push_back({where, "value " + Quoted(f.Value) + " puts " +
-                                   Quoted(text.View().substr(p - 1, 1)) + " at position " +
-                                   std::to_string(p) + ", where the picture's " +
-                                   Quoted(pic.substr(p - 1, 1)) + " does not take it"});
+    problems.push_back({where,
+                        "value " + Quoted(f.Value) + " puts " +
+                            Quoted(text.View().substr(p - 1, 1)) + " at position " +
+                            std::to_string(p) + ", where the picture's " +
+                            Quoted(pic.substr(p - 1, 1)) + " does not take it",
+                        f.Place.Of({"value"})});
 }
 
 // What the library says of a field it cannot add, in words for the author.
@@ -372,26 +382,29 @@ void CheckPageTexts(const FormDescription& description, std::size_t page, const 
                     Layout& layout, std::vector<Problem>& problems) {
   const PageDescription& d = description.Pages[page];
   if (static_cast<int>(d.Title.size()) > w.Width())
-    problems.push_back(
-        {PageWhere(description, page, "title"), "is " + std::to_string(d.Title.size()) +
-                                                    " characters long; the window is " +
-                                                    std::to_string(w.Width()) + " wide"});
+    problems.push_back({PageWhere(description, page, "title"),
+                        "is " + std::to_string(d.Title.size()) +
+                            " characters long; the window is " + std::to_string(w.Width()) +
+                            " wide",
+                        d.Place.Of({"title"})});
   else if (!description.Framed)
-    layout.Claim(PageWhere(description, page, "the title"), false, 1,
+    layout.Claim(PageWhere(description, page, "the title"), d.Place.Of({"title"}), false, 1,
                  TitleColumn(w.Width(), d.Title), static_cast<int>(d.Title.size()), problems);
   for (std::size_t i = 0; i < d.Lines.size(); ++i) {
     const LineDescription& line = d.Lines[i];
     if (!line.Whole) continue;  // its fault is told; its place may be a default
-    layout.Claim(PageWhere(description, page, "line " + std::to_string(i + 1)), true, line.Row,
-                 line.Column, static_cast<int>(line.Text.size()), problems);
+    layout.Claim(PageWhere(description, page, "line " + std::to_string(i + 1)),
+                 line.Place.Of({"row", "column"}), true, line.Row, line.Column,
+                 static_cast<int>(line.Text.size()), problems);
   }
   // The indicator on the last row, where the window reaches it.
   const std::optional<PageIndicator> p = PageIndicatorAt(
       page, description.Pages.size(), description.Framed, w.Left, w.Right, w.Bottom);
   if (!p || description.Framed || p->Row > w.Bottom) return;
+  const TextPlace pageEnd = d.Place.Of({});  // it stands for the page as a whole
   for (int c = std::max(p->Column, w.Left); c < p->Column + static_cast<int>(p->Text.size()); ++c)
-    if (c <= w.Right &&
-        !layout.Claim("the page indicator", false, p->Row - w.Top + 1, c - w.Left + 1, 1, problems))
+    if (c <= w.Right && !layout.Claim("the page indicator", pageEnd, false, p->Row - w.Top + 1,
+                                      c - w.Left + 1, 1, problems))
       return;
 }
 
@@ -410,25 +423,29 @@ bool CheckChoices(const FieldDescription& f, const std::string& where, int& widt
                   std::vector<Problem>& problems) {
   if (f.Choices.empty()) return false;  // told when read
   if (f.Choices.size() > FormMaxChoices) {
-    problems.push_back({where, "choices holds " + std::to_string(f.Choices.size()) +
-                                   "; a choice field holds at most " +
-                                   std::to_string(FormMaxChoices)});
+    problems.push_back({where,
+                        "choices holds " + std::to_string(f.Choices.size()) +
+                            "; a choice field holds at most " + std::to_string(FormMaxChoices),
+                        f.Place.Of({"choices"})});
     return false;
   }
   std::size_t longest = 0;
   for (const std::string& c : f.Choices) longest = std::max(longest, c.size());
   width = f.Width != 0 ? f.Width : static_cast<int>(std::min<std::size_t>(longest, 255));
   if (width == 0) {
-    problems.push_back({where, "every choice is empty; give the field a width"});
+    problems.push_back(
+        {where, "every choice is empty; give the field a width", f.Place.Of({"choices"})});
     return false;
   }
   bool fits = true;
   for (std::size_t i = 0; i < f.Choices.size(); ++i) {
     if (static_cast<int>(f.Choices[i].size()) <= std::min(width, 254)) continue;
-    problems.push_back({where, "choice " + std::to_string(i + 1) + " " + Quoted(f.Choices[i]) +
-                                   " is " + std::to_string(f.Choices[i].size()) +
-                                   " characters long; the field is " +
-                                   std::to_string(std::min(width, 254)) + " wide"});
+    problems.push_back({where,
+                        "choice " + std::to_string(i + 1) + " " + Quoted(f.Choices[i]) + " is " +
+                            std::to_string(f.Choices[i].size()) +
+                            " characters long; the field is " +
+                            std::to_string(std::min(width, 254)) + " wide",
+                        f.Place.Of("choices", i)});
     fits = false;
   }
   // The field tells its choices apart by the text it shows, padded to its width.
@@ -436,14 +453,17 @@ bool CheckChoices(const FieldDescription& f, const std::string& where, int& widt
   for (std::size_t i = 0; i < f.Choices.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (shown(f.Choices[i]) != shown(f.Choices[j])) continue;
-      problems.push_back({where, "choice " + std::to_string(i + 1) + " " + Quoted(f.Choices[i]) +
-                                     " shows as choice " + std::to_string(j + 1) + " " +
-                                     Quoted(f.Choices[j]) + " does"});
+      problems.push_back({where,
+                          "choice " + std::to_string(i + 1) + " " + Quoted(f.Choices[i]) +
+                              " shows as choice " + std::to_string(j + 1) + " " +
+                              Quoted(f.Choices[j]) + " does",
+                          f.Place.Of("choices", i)});
       break;
     }
   }
   if (f.HasValue && std::find(f.Choices.begin(), f.Choices.end(), f.Value) == f.Choices.end())
-    problems.push_back({where, "value " + Quoted(f.Value) + " is not one of the choices"});
+    problems.push_back(
+        {where, "value " + Quoted(f.Value) + " is not one of the choices", f.Place.Of({"value"})});
   return fits;
 }
 
@@ -464,12 +484,14 @@ bool PictureOf(const FieldDescription& f, const std::string& where, ShortString<
       break;
   }
   if (f.Picture.size() > 255) {
-    problems.push_back({where, "picture is " + std::to_string(f.Picture.size()) +
-                                   " characters long; a picture holds at most 254"});
+    problems.push_back({where,
+                        "picture is " + std::to_string(f.Picture.size()) +
+                            " characters long; a picture holds at most 254",
+                        f.Place.Of({"picture"})});
     return false;
   }
   if (f.Picture.empty() && f.Width == 0) {
-    problems.push_back({where, "needs a picture or a width"});
+    problems.push_back({where, "needs a picture or a width", f.Place.Of({"picture", "width"})});
     return false;
   }
   picture.Assign(f.Picture);
@@ -484,19 +506,25 @@ void CheckName(const FormDescription& description, std::size_t i, bool shellName
   if (f.Name.empty()) return;
   const auto [it, fresh] = names.emplace(f.Name, i);
   if (!fresh)
-    problems.push_back({f.Where, "name " + nlohmann::json(f.Name).dump() + " is taken by " +
-                                     description.Fields[it->second].Where});
+    problems.push_back({f.Where,
+                        "name " + nlohmann::json(f.Name).dump() + " is taken by " +
+                            description.Fields[it->second].Where,
+                        f.Place.Of({"name"})});
   if (shellNames && !IsShellName(f.Name))
-    problems.push_back({f.Where, "name " + nlohmann::json(f.Name).dump() +
-                                     " is no shell variable name (letters, digits and _, "
-                                     "not a digit first), as --shell needs"});
+    problems.push_back({f.Where,
+                        "name " + nlohmann::json(f.Name).dump() +
+                            " is no shell variable name (letters, digits and _, "
+                            "not a digit first), as --shell needs",
+                        f.Place.Of({"name"})});
 }
 
 void CheckHelp(const FieldDescription& f, std::vector<Problem>& problems) {
   if (static_cast<int>(f.Help.size()) > kScreenColumns)
-    problems.push_back({f.Where, "help is " + std::to_string(f.Help.size()) +
-                                     " characters long; the last row holds " +
-                                     std::to_string(kScreenColumns)});
+    problems.push_back({f.Where,
+                        "help is " + std::to_string(f.Help.size()) +
+                            " characters long; the last row holds " +
+                            std::to_string(kScreenColumns),
+                        f.Place.Of({"help"})});
 }
 
 // What the fields checked so far tell of each page.
@@ -532,7 +560,8 @@ FieldChecked CheckField(ScriptForm& sf, std::size_t i, const Window& w,
   EntryForm probe = sf.Pages[f.Page];
   probe.FieldCount = static_cast<std::uint16_t>(std::min<std::size_t>(number, FormMaxFields));
   if (const std::optional<FormFault> fault = FormCheckField(probe, t, picture)) {
-    problems.push_back({where, LibraryProblem(fault->Code, t, w)});
+    problems.push_back({where, LibraryProblem(fault->Code, t, w),
+                        fault->Code == 1 ? f.Place.Start : f.Place.Of({"row", "column"})});
     return fault->Code == 1 ? FieldChecked::Stop
                             : FieldChecked::Next;  // 1: so for every field after it
   }
@@ -543,11 +572,12 @@ FieldChecked CheckField(ScriptForm& sf, std::size_t i, const Window& w,
   tally.Enterable[f.Page] = tally.Enterable[f.Page] || (t.Options & OptSkip) == 0;
   Layout& layout = layouts[f.Page];
   if (!f.Prompt.empty() && PromptColumnOf(f) < 1)
-    problems.push_back({where, "prompt does not fit left of the field; give prompt_column"});
+    problems.push_back({where, "prompt does not fit left of the field; give prompt_column",
+                        f.Place.Of({"prompt"})});
   else
-    layout.Claim(where + "'s prompt", false, t.PromptRow, t.PromptColumn,
+    layout.Claim(where + "'s prompt", f.Place.Of({"prompt"}), false, t.PromptRow, t.PromptColumn,
                  static_cast<int>(f.Prompt.size()), problems);
-  layout.Claim(where, false, t.Row, t.Column, t.Width, problems);
+  layout.Claim(where, f.Place.Of({"row", "column"}), false, t.Row, t.Column, t.Width, problems);
   if (f.Kind == FieldKind::Text) CheckPictureAndValue(f, where, t, problems);
   return FieldChecked::Next;
 }
@@ -559,47 +589,13 @@ void CheckPagesHaveFields(const FormDescription& description, const PageTally& t
     if (!description.Pages[p].Whole) continue;  // what is wrong with it is told
     if (tally.Fields[p] == 0)
       problems.push_back({PageWhere(description, p, ""),
-                          description.Paged ? "has no fields" : "the form has no fields"});
+                          description.Paged ? "has no fields" : "the form has no fields",
+                          description.Pages[p].Place.Of({"fields"})});
     else if (!tally.Enterable[p] && !tally.Untold[p])
       problems.push_back({PageWhere(description, p, ""),
-                          "no field can be entered: every field has the option \"skip\""});
+                          "no field can be entered: every field has the option \"skip\"",
+                          description.Pages[p].Place.Of({"fields"})});
   }
-}
-
-// The problems in the order of the places they concern, as a description
-// lists them: the form's own members first, then each page in turn with its
-// title, its lines and its fields, each in its order. Problems of one place
-// keep the order they were found in (reading first, then the checks).
-void InPlaceOrder(std::vector<Problem>& problems) {
-  // "page 2, field 3 (x)'s prompt" -> {2, 2, 3}; "line 4" -> {1, 1, 4};
-  // "window", "title" or the whole description -> {0, 0, 0} and {1, 0, 0}.
-  const auto key = [](std::string_view where) {
-    const auto number = [](std::string_view s, std::size_t& at) {
-      std::size_t n = 0;
-      while (at < s.size() && s[at] >= '0' && s[at] <= '9') n = n * 10 + (s[at++] - '0');
-      return n;
-    };
-    std::array<std::size_t, 3> k{0, 0, 0};
-    std::size_t at = 0;
-    if (where.substr(0, 5) == "page ") {
-      at = 5;
-      k[0] = number(where, at);
-      if (where.substr(at, 2) == ", ") at += 2;
-    } else if (where.substr(0, 5) == "line " || where.substr(0, 6) == "field ") {
-      k[0] = 1;
-    }
-    const std::string_view rest = where.substr(at);
-    for (const auto& [prefix, rank] : {std::pair<std::string_view, std::size_t>{"line ", 1},
-                                       std::pair<std::string_view, std::size_t>{"field ", 2}}) {
-      if (rest.substr(0, prefix.size()) != prefix) continue;
-      std::size_t n = at + prefix.size();
-      k[1] = rank;
-      k[2] = number(where, n);
-    }
-    return k;
-  };
-  std::stable_sort(problems.begin(), problems.end(),
-                   [&](const Problem& a, const Problem& b) { return key(a.Where) < key(b.Where); });
 }
 
 // Adds every field to its page. Pre: every check held, so no add can fail.
@@ -645,7 +641,7 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
   const std::size_t before = problems.size();
   Window w;
   if (!ReadWindow(description, w, problems)) {
-    InPlaceOrder(problems);
+    InTextOrder(problems);
     return false;
   }
 
@@ -680,7 +676,7 @@ bool CheckAndBuild(ScriptForm& sf, bool shellNames, std::vector<Problem>& proble
     if (CheckField(sf, i, w, layouts, tally, problems) == FieldChecked::Stop) break;
   }
   CheckPagesHaveFields(description, tally, problems);
-  InPlaceOrder(problems);
+  InTextOrder(problems);
   if (problems.size() != before || before != 0) return false;
 
   AddFields(sf);

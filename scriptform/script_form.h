@@ -33,7 +33,7 @@ struct ScriptForm {
 // errors can be reached after a true result. problems may hold the faults
 // the reading found: the checks then go on over what was read (the lines
 // and fields read whole), the form is not built, and all of them end up in
-// the order of their places in the description. Pre: FormUnitInit has run.
+// the order of the text (InTextOrder). Pre: FormUnitInit has run.
 bool CheckAndBuild(ScriptForm& form, bool shellNames, std::vector<Problem>& problems);
 
 // Draws each page's title, lines and page indicator and runs the pages

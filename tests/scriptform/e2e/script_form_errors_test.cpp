@@ -169,8 +169,8 @@ TEST(ScriptFormErrors, AllFaultsAreToldTogether) {
 // unknown member) do not hide those the checks find after it (a value the
 // picture refuses, a name taken, a name --shell cannot take, a field with
 // neither picture nor width, an overlap): all are told in one run, in the
-// order of the places they concern: the form's own members, then each field.
-TEST(ScriptFormErrors, FaultsOfReadingAndOfCheckingAreToldTogetherInPlaceOrder) {
+// order of the file.
+TEST(ScriptFormErrors, FaultsOfReadingAndOfCheckingAreToldTogether) {
   const Outcome o = RunDetached(
       R"({"end": "around", "fields": [
         {"name": "phone", "row": 3, "column": 12, "picture": "(999) 999-9999", "value": "555x",
@@ -182,16 +182,83 @@ TEST(ScriptFormErrors, FaultsOfReadingAndOfCheckingAreToldTogetherInPlaceOrder) 
   const std::string p = "veldox-form: f.json: ";
   EXPECT_EQ(o.Status, 2);
   EXPECT_EQ(o.Err, p + "end must be \"wrap\", \"stay\" or \"leave\"\n" + p +
-                       "field 1 (phone): unknown option \"sparkle\"\n" + p +
                        "field 1 (phone): value \"555x\" puts \"x\" at position 7, where the "
                        "picture's \"9\" does not take it\n" +
-                       p + "field 2 (phone): row is 30, not 1 to 25\n" + p +
+                       p + "field 1 (phone): unknown option \"sparkle\"\n" + p +
                        "field 2 (phone): name \"phone\" is taken by field 1 (phone)\n" + p +
+                       "field 2 (phone): row is 30, not 1 to 25\n" + p +
                        "field 3 (my-var): name \"my-var\" is no shell variable name (letters, "
                        "digits and _, not a digit first), as --shell needs\n" +
                        p + "field 3 (my-var): needs a picture or a width\n" + p +
-                       "field 4 (ok): unknown key \"colour\"\n" + p +
-                       "field 4 (ok): overlaps field 1 (phone) at row 3, column 20\n");
+                       "field 4 (ok): overlaps field 1 (phone) at row 3, column 20\n" + p +
+                       "field 4 (ok): unknown key \"colour\"\n");
+}
+
+// Faults are told in the order of what they concern in the file, however
+// the members are ordered there: the faults the reading finds and those the
+// checks find, of the form's own members, of pages, lines, fields and of
+// the members of a field, each at the member it concerns (a missing one
+// where it would go, at the end of its object).
+TEST(ScriptFormErrors, FaultsAreToldInTheOrderOfTheFile) {
+  const std::string p = "veldox-form: f.json: ";
+  const struct {
+    const char* Name;
+    std::string Description;
+    std::vector<std::string> Faults;  // each told after "veldox-form: f.json: "
+  } cases[] = {
+      // clang-format off
+      {"the form's own members after its fields",
+       R"({"fields": [{"name": "a", "row": 2, "column": 10, "picture": "99", "value": "abc"}],
+           "end": "around", "title": 5, "window": [1, 2]})",
+       {"field 1 (a): value \"abc\" is 3 characters long, longer than its picture \"99\"",
+        "end must be \"wrap\", \"stay\" or \"leave\"", "title must be a string",
+        "window must be [left, top, right, bottom], four screen positions"}},
+      {"lines after the fields",
+       R"({"fields": [{"name": "a", "row": 2, "column": 10, "width": 5, "colour": 1}],
+           "lines": [{"row": 2, "column": 12, "text": "x"}, {"column": 1, "text": "y"}]})",
+       {"field 1 (a): overlaps line 1 at row 2, column 12", "field 1 (a): unknown key \"colour\"",
+        "line 2: row is missing"}},
+      {"a value read before its picture",
+       R"({"fields": [{"value": 5, "picture": 7, "name": "a", "row": 2, "column": 10}]})",
+       {"field 1 (a): value must be a string", "field 1 (a): picture must be a string"}},
+      {"a value checked before its picture and its place, a missing row after all",
+       R"({"fields": [{"name": "a", "row": 2, "column": 10, "width": 5},
+                      {"value": "abc", "picture": "--", "name": "b", "row": 2, "column": 12},
+                      {"name": "c", "column": 10, "width": 5, "value": 7}]})",
+       {"field 2 (b): value \"abc\" is 3 characters long, longer than its picture \"--\"",
+        "field 2 (b): picture \"--\" has no position to type in; give it one, or the option "
+        "\"skip\"",
+        "field 2 (b): overlaps field 1 (a) at row 2, column 12",
+        "field 3 (c): value must be a string", "field 3 (c): row is missing"}},
+      {"a choice's value before its choices",
+       R"({"fields": [{"name": "c", "kind": "choice", "value": "RAR", "row": 2, "column": 10,
+                       "choices": ["ZIP", "ARC", "zip", "ZIP"], "width": 2}]})",
+       {"field 1 (c): value \"RAR\" is not one of the choices",
+        "field 1 (c): choice 1 \"ZIP\" is 3 characters long; the field is 2 wide",
+        "field 1 (c): choice 2 \"ARC\" is 3 characters long; the field is 2 wide",
+        "field 1 (c): choice 3 \"zip\" is 3 characters long; the field is 2 wide",
+        "field 1 (c): choice 4 \"ZIP\" is 3 characters long; the field is 2 wide",
+        "field 1 (c): choice 4 \"ZIP\" shows as choice 1 \"ZIP\" does"}},
+      {"faults on several pages, before the form's own members",
+       R"({"pages": [
+             {"fields": [{"name": "a", "row": 2, "column": 10, "width": 5, "help": 1}]},
+             {"fields": [{"name": "a", "row": 2, "column": 10, "width": 5}], "title": 5,
+              "lines": [{"row": 1, "column": 1, "text": "x", "attr": 300}]}],
+           "end": "around", "title": "T"})",
+       {"page 1, field 1 (a): help must be a string",
+        "page 2, field 1 (a): name \"a\" is taken by page 1, field 1 (a)",
+        "page 2: title must be a string", "page 2, line 1: attr is 300, not 0 to 255",
+        "end must be \"wrap\", \"stay\" or \"leave\"",
+        "title belongs in a page when the description has pages"}},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    std::string expected;
+    for (const std::string& f : c.Faults) expected += p + f + "\n";
+    const Outcome o = RunDetached(c.Description);
+    EXPECT_EQ(o.Status, 2) << c.Name;
+    EXPECT_EQ(o.Err, expected) << c.Name;
+  }
 }
 
 // The faults of fields of every kind on every page, at once.
