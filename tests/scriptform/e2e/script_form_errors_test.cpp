@@ -226,8 +226,7 @@ TEST(ScriptFormErrors, FaultsAreToldInTheOrderOfTheFile) {
                       {"value": "abc", "picture": "--", "name": "b", "row": 2, "column": 12},
                       {"name": "c", "column": 10, "width": 5, "value": 7}]})",
        {"field 2 (b): value \"abc\" is 3 characters long, longer than its picture \"--\"",
-        "field 2 (b): picture \"--\" has no position to type in; give it one, or the option "
-        "\"skip\"",
+        "field 2 (b): picture \"--\" has no position to type in; give it one, or the option \"skip\"",
         "field 2 (b): overlaps field 1 (a) at row 2, column 12",
         "field 3 (c): value must be a string", "field 3 (c): row is missing"}},
       {"a choice's value before its choices",
