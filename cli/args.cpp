@@ -132,10 +132,11 @@ int CliRunSubcommand(CliCommandLine& line, const CliWords& words) {
     }
   } else if (ownOptionsOnly && FindCommand(line, *first) == nullptr) {
     // help, help COMMAND: the usage, as --help gives it.
-    if (*first == "help" && (first + 1 == words.Before.end() ||
-                             (first + 2 == words.Before.end() && FindCommand(line, first[1]))))
+    if (*first == CliHelpCommand &&
+        (first + 1 == words.Before.end() ||
+         (first + 2 == words.Before.end() && FindCommand(line, first[1]))))
       return CliPrint(line.Usage);
-    CliUsageError(*first == "help" && first + 1 != words.Before.end()
+    CliUsageError(*first == CliHelpCommand && first + 1 != words.Before.end()
                       ? UnknownCommand(line, first[1])
                       : UnknownCommand(line, *first));
     return ExitUsage;

@@ -70,6 +70,10 @@ struct CliCommandLine {
                  std::string_view about);
 };
 
+// The word that, in a command's place, prints the usage: PROGRAM help, or
+// PROGRAM help COMMAND (shell completion offers it beside the commands).
+inline constexpr std::string_view CliHelpCommand = "help";
+
 // Parses words.Before with line.App and runs the command given with words.
 // Help, version and usage errors as CliParse gives them.
 int CliRunSubcommand(CliCommandLine& line, const CliWords& words);

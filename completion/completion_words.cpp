@@ -1,7 +1,8 @@
 // completion-words TEMPLATE OUTPUT: writes a shell completion script from its
 // template, with each @@LIST ARG...@@ replaced by words that the programs
 // themselves define, so that the completion cannot drift from the code:
-//   @@SUBCOMMANDS PROGRAM@@          the subcommands of PROGRAM's command line
+//   @@SUBCOMMANDS PROGRAM@@          the subcommands of PROGRAM's command line,
+//                                    then "help" where the program takes it
 //   @@OPTIONS PROGRAM [SUB]@@        the options of PROGRAM or of its SUB
 //   @@VALUE_OPTIONS PROGRAM [SUB]@@  those of them that take a value (without
 //                                    SUB: of the program and every subcommand)
@@ -38,11 +39,12 @@
 namespace {
 
 struct CommandLine {
-  std::vector<std::string> Options;                              // "--json", "-h"
-  std::vector<std::string> ValueOptions;                         // of them, those that take a value
+  std::vector<std::string> Options;       // "--json", "-h"
+  std::vector<std::string> ValueOptions;  // of them, those that take a value
   // The subcommands in their order; a vector may hold the type it is a member of.
   std::vector<std::string> SubcommandNames;
   std::vector<CommandLine> Subcommands;
+  bool TakesHelp = false;  // CliHelpCommand in a command's place
 
   const CommandLine* Subcommand(const std::string& name) const {
     for (std::size_t i = 0; i < SubcommandNames.size(); ++i)
@@ -72,8 +74,11 @@ CommandLine Describe(const CLI::App& app) {
 
 std::map<std::string, CommandLine> ReadCommandLines() {
   std::map<std::string, CommandLine> lines;
+  // Programs made of CliSubcommands run through CliRunSubcommand, which
+  // takes "help" too.
   lines["veldox-settings"] = Describe(SettingsCommandLine()->App);
   lines["veldox-keys"] = Describe(KeysCommandLine()->App);
+  lines["veldox-settings"].TakesHelp = lines["veldox-keys"].TakesHelp = true;
   CLI::App form("veldox-form", "veldox-form");
   FormArguments unused;
   DefineFormCommandLine(form, unused);
@@ -106,10 +111,12 @@ struct Expander {
     const std::string& list = args[0];
     std::vector<std::string> words;
     if (list == "SUBCOMMANDS") {
-      for (const std::string& name : Line(args, 1).SubcommandNames) {
+      const CommandLine& line = Line(args, 1);
+      for (const std::string& name : line.SubcommandNames) {
         words.push_back(name);
         Listed[args[1]].insert(name);
       }
+      if (line.TakesHelp) words.emplace_back(CliHelpCommand);
     } else if (list == "OPTIONS") {
       words = Line(args, 1).Options;
     } else if (list == "VALUE_OPTIONS") {

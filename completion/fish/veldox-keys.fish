@@ -35,3 +35,4 @@ __veldox_options veldox-keys "__fish_seen_subcommand_from reset" "$value_options
 complete -c veldox-keys -n "__veldox_keys_at show bind unbind reset 0" -F
 complete -c veldox-keys -n "__veldox_keys_at bind unbind 1" -a "@@KEYS@@"
 complete -c veldox-keys -n "__veldox_keys_at bind 2" -a "@@COMMANDS@@"
+complete -c veldox-keys -n "__veldox_keys_at help 0" -a "$subcommands"

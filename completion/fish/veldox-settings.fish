@@ -13,6 +13,8 @@ __veldox_options veldox-settings "__fish_seen_subcommand_from diff" "$value_opti
 __veldox_options veldox-settings "__fish_seen_subcommand_from copy" "$value_options" @@OPTIONS veldox-settings copy@@
 # set and diff: NAME=VALUE before the "--", targets after it.
 set -l names (string replace -r '$' = -- @@SETTINGS@@)
-complete -c veldox-settings -n "__fish_seen_subcommand_from set diff; and not contains -- -- (commandline -opc)" -a "$names"
-complete -c veldox-settings -n "__fish_seen_subcommand_from set diff; and contains -- -- (commandline -opc)" -F
-complete -c veldox-settings -n "__fish_seen_subcommand_from show copy" -F
+complete -c veldox-settings -n "not __fish_seen_subcommand_from help; and __fish_seen_subcommand_from set diff; and not contains -- -- (commandline -opc)" -a "$names"
+complete -c veldox-settings -n "not __fish_seen_subcommand_from help; and __fish_seen_subcommand_from set diff; and contains -- -- (commandline -opc)" -F
+complete -c veldox-settings -n "not __fish_seen_subcommand_from help; and __fish_seen_subcommand_from show copy" -F
+# help COMMAND
+complete -c veldox-settings -n "__fish_seen_subcommand_from help; and test (count (commandline -opc)) -eq 2" -a "$subcommands"

@@ -37,7 +37,7 @@ TEST(CompletionWords, ListsComeFromThePrograms) {
   const Case cases[] = {
       {"[@@SUBCOMMANDS veldox-keys@@] <@@OPTIONS veldox-keys show@@> <@@OPTIONS veldox-keys "
        "bind@@> <@@OPTIONS veldox-keys unbind@@> <@@OPTIONS veldox-keys reset@@>",
-       "[show bind unbind reset] <--help -h --json> <--help -h --output> <--help -h --output> "
+       "[show bind unbind reset help] <--help -h --json> <--help -h --output> <--help -h --output> "
        "<--help -h --output>"},
       {"@@PATTERN:VALUE_OPTIONS veldox-settings@@", "--from|--against"},
       {"@@VALUE_OPTIONS veldox-keys bind@@", "--output"},
