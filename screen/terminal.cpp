@@ -160,9 +160,15 @@ void TerminalDevice::Present(const ScreenSnapshot& frame) {
 
 // To the whole process group, as the terminal's own characters would: a
 // script that runs the program stops, or is interrupted, with it. The signal
-// handlers give the terminal back (and take it again after SIGCONT).
+// handlers give the terminal back (and take it again after SIGCONT). Where
+// no stop can happen (SIGTSTP ignored from the start, an orphaned group)
+// Ctrl-Z does nothing, as the suspend character does in line mode there:
+// the terminal stays the form's, and no member of the group is stopped
+// where nothing could continue it.
 void TerminalDevice::SignalJob(int signo) {
-  if (!closed_) kill(0, signo);
+  if (closed_) return;
+  if (signo == SIGTSTP && !TerminalSignalsStopPossible()) return;
+  kill(0, signo);
 }
 
 void TerminalDevice::RepaintIfAsked() {

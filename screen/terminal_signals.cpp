@@ -1,5 +1,6 @@
 #include "screen/terminal_signals.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "screen/exit_status.h"
 
@@ -53,6 +56,9 @@ constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGSEGV, S
 constexpr std::size_t kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 struct sigaction previousActions[kSignalCount];
 bool installed[kSignalCount];
+// SIGTSTP was ignored when the handlers were installed: the parent runs us
+// where nothing could continue a stopped job, so no stop is asked for.
+bool stopIgnored = false;
 
 void RawWrite(const char* data, std::size_t length) {
   const int saved = errno;
@@ -169,10 +175,71 @@ void InstallHandlers() {
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     const int signo = kHandledSignals[i];
     sigaction(signo, nullptr, &previousActions[i]);
-    const bool ending = signo == SIGTERM || signo == SIGHUP || signo == SIGINT || signo == SIGQUIT;
-    installed[i] = !(ending && previousActions[i].sa_handler == SIG_IGN);
+    const bool keptIgnored = signo == SIGTERM || signo == SIGHUP || signo == SIGINT ||
+                             signo == SIGQUIT || signo == SIGTSTP;
+    installed[i] = !(keptIgnored && previousActions[i].sa_handler == SIG_IGN);
     if (installed[i]) sigaction(signo, &action, nullptr);
+    if (signo == SIGTSTP) stopIgnored = !installed[i];
   }
+}
+
+// One process as /proc/PID/stat gives it.
+struct ProcessEntry {
+  long Pid = 0;
+  long Parent = 0;
+  long Group = 0;
+  long Session = 0;
+};
+
+// Reads /proc/PID/stat: "pid (name) state ppid pgrp session ...", where the
+// name may hold blanks and parentheses of its own.
+bool ReadProcessEntry(const char* pid, ProcessEntry& entry) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
+  FILE* file = std::fopen(path, "re");
+  if (file == nullptr) return false;
+  char line[512];
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  if (!read) return false;
+  const char* nameEnd = std::strrchr(line, ')');
+  if (nameEnd == nullptr) return false;
+  char state = 0;
+  entry.Pid = std::strtol(line, nullptr, 10);
+  return std::sscanf(nameEnd + 1, " %c %ld %ld %ld", &state, &entry.Parent, &entry.Group,
+                     &entry.Session) == 4;
+}
+
+// Whether our process group is orphaned: none of its members has a parent
+// in another group of the same session, so no shell there can continue it.
+// The kernel drops the stop signals sent to such a group (a program run as
+// a terminal's own command, or by a script that has no job control). False
+// where it cannot be told (no /proc, a parent we may not see): the stop is
+// asked for then, and comes to nothing if the kernel drops it.
+bool ProcessGroupOrphaned() {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return false;
+  std::vector<ProcessEntry> entries;
+  while (const dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    ProcessEntry entry;
+    if (ReadProcessEntry(e->d_name, entry)) entries.push_back(entry);
+  }
+  closedir(proc);
+  const long self = getpid();
+  const long group = getpgrp();
+  const long session = getsid(0);
+  bool selfSeen = false;
+  for (const ProcessEntry& member : entries) {
+    if (member.Group != group) continue;
+    selfSeen = selfSeen || member.Pid == self;
+    if (member.Parent == 0) continue;  // no parent: the kernel's own
+    const auto parent = std::find_if(entries.begin(), entries.end(),
+                                     [&](const ProcessEntry& p) { return p.Pid == member.Parent; });
+    if (parent == entries.end()) return false;
+    if (parent->Group != group && parent->Session == session) return false;
+  }
+  return selfSeen;
 }
 
 void SetStaticString(char* buffer, std::size_t capacity, std::size_t& length, std::string_view s) {
@@ -255,6 +322,8 @@ void TerminalSignalsAppendReset(std::string& out) {
   const int cursor = cursorResetIndex;
   out.append(cursorReset[cursor], static_cast<std::size_t>(cursorResetLength[cursor]));
 }
+
+bool TerminalSignalsStopPossible() { return !stopIgnored && !ProcessGroupOrphaned(); }
 
 bool TerminalSignalsTakeResize() {
   if (resized == 0) return false;

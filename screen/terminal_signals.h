@@ -29,7 +29,8 @@ void TerminalWriteFully(int fd, const char* data, std::size_t length);
 // are the modes to give back, raw those the device runs in (and puts back
 // after a stop). Until the strings below are set, a signal gives back only
 // the modes. Signals ignored from the start (SIGINT, SIGQUIT of a background
-// job, SIGHUP under nohup) stay ignored.
+// job, SIGHUP under nohup, SIGTSTP under a parent without job control) stay
+// ignored.
 void TerminalSignalsArm(int in, int out, const termios& saved, const termios& raw);
 // Puts the actions back that were there before, and closes the wake pipe.
 void TerminalSignalsDisarm();
@@ -47,6 +48,12 @@ void TerminalSignalsSetExitRow(int row);
 // Appends what a way out sends after the screen's last frame: the modes'
 // reset, then the cursor's.
 void TerminalSignalsAppendReset(std::string& out);
+
+// Whether the program may stop for Ctrl-Z: SIGTSTP was not ignored at the
+// start, and the process group is not orphaned (where the kernel drops a
+// stop, since nothing could continue it). Not for a signal handler: it
+// reads /proc.
+bool TerminalSignalsStopPossible();
 
 // Whether a resize, or a resume from a stop, came since it was last taken;
 // taking it clears it.

@@ -2,13 +2,16 @@
 // interactive shell in tmux as a user runs them: Ctrl-Z stops the program
 // and gives the terminal back to the shell, fg brings the form back as it
 // was, Ctrl-P Ctrl-Z types character 26; in veldox-form Ctrl-C ends the run
-// as SIGINT does, while the installer keeps Ctrl-C as a key.
+// as SIGINT does, while the installer keeps Ctrl-C as a key. Where no stop
+// can happen (SIGTSTP ignored by the parent, an orphaned process group)
+// Ctrl-Z does nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -162,6 +165,58 @@ TEST(JobControl, CtrlZStopsVeldoxFormAndCtrlCEndsItAsSigintDoes) {
   ASSERT_TRUE(sh.Shows("status=130"));
   EXPECT_EQ(ReadText(dir.File("out")), "");
   EXPECT_EQ(sh.Modes(), modes);
+}
+
+// Where nothing could continue a stopped job, Ctrl-Z does nothing: the form
+// stays, takes the next keys, and the terminal is not given back for a stop
+// that cannot come.
+TEST(JobControl, CtrlZDoesNothingWhenSigtstpWasIgnoredAtTheStart) {
+  SampleTarget target;
+  const std::string before = ListCommand(target.before);
+  Shell sh(target.dir.Path());
+  ASSERT_TRUE(sh.prompted);
+  sh.Run("bash -c " + ShellQuote("trap '' TSTP; exec " + Built("veldox-install") + " veldox.exe"));
+  ASSERT_TRUE(sh.Shows("VELDOX INSTALLATION PROGRAM"));
+  sh.tmux.WaitStable();
+  sh.Keys({"C-z"});
+  sh.tmux.SendText("x");
+  sh.Keys({"C-j"});
+  sh.Run("echo status=$?");
+  ASSERT_TRUE(sh.Shows("status=0"));
+  EXPECT_FALSE(sh.tmux.WaitForText("Stopped", std::chrono::milliseconds(0)));
+  EXPECT_EQ(ListCommand(target.Bytes()), "x" + before);
+}
+
+// Run as the pane's own command (sh -c, no job control), the program's
+// group has no parent in the session outside it: orphaned.
+TEST(JobControl, CtrlZInAnOrphanedProcessGroupLeavesTheTerminalAsItIs) {
+  SampleTarget target;
+  const std::string before = ListCommand(target.before);
+  TmuxSession t({std::string(VELDOX_BINARY_DIR) + "/veldox-install", target.path});
+  ASSERT_TRUE(t.WaitForText("VELDOX INSTALLATION PROGRAM", InstallerTimeout(kWait)));
+  t.WaitStable();
+  TempDir dir;
+  const std::string output = dir.File("output");
+  t.Tmux({"pipe-pane", "-t", "t", "-o", "cat > " + ShellQuote(output)});
+  t.SendKeys({"C-z"});
+  t.SendText("x");
+  ASSERT_TRUE(t.WaitForText("x" + before.substr(0, 20), InstallerTimeout(kWait)));
+  t.Tmux({"pipe-pane", "-t", "t"});
+  // cat writes what it was given before it sees the pipe's end.
+  std::string sent;
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string now = ReadText(output);
+    if (!now.empty() && now == sent) break;
+    sent = now;
+  }
+  EXPECT_NE(sent.find('x'), std::string::npos) << "the pipe saw the typed key";
+  EXPECT_EQ(sent.find("\x1b[?2004l"), std::string::npos) << "bracketed paste was switched off";
+  EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos) << "the screen was drawn again";
+  t.SendKeys({"C-j"});
+  ASSERT_TRUE(t.WaitExit(InstallerTimeout(kWait)));
+  EXPECT_EQ(t.ExitStatus(), 0);
+  EXPECT_EQ(ListCommand(target.Bytes()), "x" + before);
 }
 
 }  // namespace
