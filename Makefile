@@ -56,8 +56,8 @@ install: build
 	cmake --install $(BUILD) --strip --prefix '$(subst ','\'',$(PREFIX))'
 
 # make uninstall [PREFIX=DIR]: removes the files make install puts under DIR,
-# learnt by installing into a scratch folder first; folders stay, as they may
-# hold other things.
+# learnt by installing into a scratch folder first, and the package's own
+# folders left empty; shared folders (bin, share/man/man1...) stay.
 uninstall: build
 	@tools/uninstall.sh $(BUILD) '$(subst ','\'',$(PREFIX))'
 

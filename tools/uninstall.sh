@@ -3,8 +3,11 @@
 # --prefix PREFIX` (make install) puts there, and nothing else. The list is
 # not kept from the install, which may have been to another prefix: the
 # build is installed again into a scratch folder (DESTDIR) with the same
-# prefix, and each file found there is removed from the real place. Folders
-# stay, as make uninstall leaves them elsewhere: they may hold other things.
+# prefix, and each file found there is removed from the real place. Then
+# the package's own folders (those named after it, such as include/veldox
+# and lib/cmake/VeldoxForm, and the folders inside them) go where nothing
+# is left in them; shared ones (bin, share/man/man1...) stay, as they may
+# hold other things.
 set -euo pipefail
 if [ $# -ne 2 ] || [ -z "$2" ]; then
   echo "usage: uninstall.sh BUILD PREFIX" >&2
@@ -28,4 +31,14 @@ while IFS= read -r -d '' staged; do
     removed=$((removed + 1))
   fi
 done < <(find "$scratch" \( -type f -o -type l \) -print0)
+shopt -s nocasematch
+while IFS= read -r -d '' staged; do
+  relative=${staged#"$scratch$prefix"}
+  [[ $relative == *veldox* ]] || continue
+  installed=$prefix$relative
+  if [ -d "$installed" ] && [ ! -L "$installed" ] && [ -z "$(ls -A -- "$installed")" ]; then
+    rmdir -- "$installed"
+    echo "-- Removed: $installed/"
+  fi
+done < <(find "$scratch$prefix" -mindepth 1 -depth -type d -print0)
 echo "-- $removed files removed from $prefix"

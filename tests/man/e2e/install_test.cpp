@@ -101,7 +101,8 @@ std::vector<std::string> FilesBelow(const std::string& root) {
 }
 
 // make install puts stripped programs there; make uninstall takes away what
-// make install put there and nothing else, also after an install elsewhere.
+// make install put there and nothing else, also after an install elsewhere,
+// and the package's own folders where nothing of the user's is left in them.
 TEST(MakeUninstall, RemovesExactlyWhatMakeInstallPutThere) {
   TempDir dir;
   const std::string prefix = dir.File("a prefix");
@@ -118,14 +119,24 @@ TEST(MakeUninstall, RemovesExactlyWhatMakeInstallPutThere) {
     EXPECT_EQ(sections.find(".debug_"), std::string::npos) << page.Program << " is not stripped";
     EXPECT_EQ(sections.find(".symtab"), std::string::npos) << page.Program << " is not stripped";
   }
-  // A file of the user's beside them, and the last install made elsewhere.
+  // Files of the user's beside them, and the last install made elsewhere.
   WriteBytes(prefix + "/bin/mine", {'x'});
+  WriteBytes(prefix + "/include/veldox/mine.h", {'x'});
   out = RunCapture(make + "install PREFIX=" + ShellQuote(dir.File("elsewhere")) + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
 
   out = RunCapture(make + "uninstall PREFIX=" + ShellQuote(prefix) + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
-  EXPECT_EQ(FilesBelow(prefix), std::vector<std::string>{"./bin/mine"});
+  EXPECT_EQ(FilesBelow(prefix),
+            (std::vector<std::string>{"./bin/mine", "./include/veldox/mine.h"}));
+  // The folders of the package itself go, shared ones stay.
+  const std::string folders = RunCapture("cd " + ShellQuote(prefix) + " && find . -type d | sort");
+  for (const char* gone : {"./include/veldox/form", "./lib/cmake/VeldoxForm"})
+    EXPECT_EQ(folders.find(std::string(gone) + "\n"), std::string::npos) << gone << " is left:\n"
+                                                                         << folders;
+  for (const char* kept : {"./bin", "./include/veldox", "./share/man/man1", "./lib/pkgconfig"})
+    EXPECT_NE(folders.find(std::string(kept) + "\n"), std::string::npos) << kept << " is gone:\n"
+                                                                         << folders;
   EXPECT_EQ(FilesBelow(dir.File("elsewhere")), installed) << "another prefix is left alone";
   EXPECT_NE(out.find(std::to_string(installed.size()) + " files removed"), std::string::npos)
       << out;
