@@ -131,14 +131,21 @@ int CliRunSubcommand(CliCommandLine& line, const CliWords& words) {
       return ExitUsage;
     }
   } else if (ownOptionsOnly && FindCommand(line, *first) == nullptr) {
-    // help, help COMMAND: the usage, as --help gives it.
-    if (*first == CliHelpCommand &&
-        (first + 1 == words.Before.end() ||
-         (first + 2 == words.Before.end() && FindCommand(line, first[1]))))
-      return CliPrint(line.Usage);
-    CliUsageError(*first == CliHelpCommand && first + 1 != words.Before.end()
-                      ? UnknownCommand(line, first[1])
-                      : UnknownCommand(line, *first));
+    // help, help COMMAND (help itself among them): the usage, as --help
+    // gives it.
+    if (*first != CliHelpCommand) {
+      CliUsageError(UnknownCommand(line, *first));
+      return ExitUsage;
+    }
+    const auto after = first + 1;
+    if (after == words.Before.end()) return CliPrint(line.Usage);
+    if (*after != CliHelpCommand && FindCommand(line, *after) == nullptr) {
+      CliUsageError(UnknownCommand(line, *after));
+      return ExitUsage;
+    }
+    if (after + 1 == words.Before.end()) return CliPrint(line.Usage);
+    CliUsageError(std::string(CliHelpCommand) + " takes at most one command; '" + after[1] +
+                  "' is not expected");
     return ExitUsage;
   }
   if (auto done = CliParse(line.App, words.Before, line.Usage)) return *done;

@@ -1,6 +1,7 @@
 // The first word of veldox-settings and veldox-keys names the command: a
 // word that names none is told with the commands there are and the nearest
-// one when it is a near miss; help and help COMMAND print the usage.
+// one when it is a near miss; help and help COMMAND print the usage (help
+// help too, as completion offers help among the commands).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +30,9 @@ TEST(CommandWords, AMistypedCommandIsNamedWithTheCommandsThereAre) {
       {"veldox-settings",
        {"help", "sohw"},
        "unknown command 'sohw'; " + settings + " (did you mean show?)"},
+      {"veldox-settings",
+       {"help", "show", "x"},
+       "help takes at most one command; 'x' is not expected"},
       {"veldox-settings", {}, "no command given; " + settings},
       {"veldox-keys",
        {"bnd", "x", "F2", "save"},
@@ -49,7 +53,7 @@ TEST(CommandWords, HelpAndHelpCommandPrintTheUsage) {
     const ProgramRun help = RunProgram(program, {"--help"});
     ASSERT_EQ(help.Status, 0);
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"help"}, {"help", "show"}}) {
+         std::vector<std::vector<std::string>>{{"help"}, {"help", "show"}, {"help", "help"}}) {
       const ProgramRun run = RunProgram(program, args);
       EXPECT_EQ(run.Status, 0) << program << " " << args.back() << ": " << run.Err;
       EXPECT_EQ(run.Out, help.Out) << program << " " << args.back();
