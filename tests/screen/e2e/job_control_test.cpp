@@ -172,7 +172,9 @@ TEST(JobControl, CtrlZStopsVeldoxFormAndCtrlCEndsItAsSigintDoes) {
 // that cannot come.
 TEST(JobControl, CtrlZDoesNothingWhenSigtstpWasIgnoredAtTheStart) {
   SampleTarget target;
-  const std::string before = ListCommand(target.before);
+  // Built in steps: GCC 12 at -O3 warns falsely on "x" + a string (restrict).
+  std::string typed = "x";
+  typed += ListCommand(target.before);
   Shell sh(target.dir.Path());
   ASSERT_TRUE(sh.prompted);
   sh.Run("bash -c " + ShellQuote("trap '' TSTP; exec " + Built("veldox-install") + " veldox.exe"));
@@ -184,14 +186,15 @@ TEST(JobControl, CtrlZDoesNothingWhenSigtstpWasIgnoredAtTheStart) {
   sh.Run("echo status=$?");
   ASSERT_TRUE(sh.Shows("status=0"));
   EXPECT_FALSE(sh.tmux.WaitForText("Stopped", std::chrono::milliseconds(0)));
-  EXPECT_EQ(ListCommand(target.Bytes()), "x" + before);
+  EXPECT_EQ(ListCommand(target.Bytes()), typed);
 }
 
 // Run as the pane's own command (sh -c, no job control), the program's
 // group has no parent in the session outside it: orphaned.
 TEST(JobControl, CtrlZInAnOrphanedProcessGroupLeavesTheTerminalAsItIs) {
   SampleTarget target;
-  const std::string before = ListCommand(target.before);
+  std::string typed = "x";
+  typed += ListCommand(target.before);
   TmuxSession t({std::string(VELDOX_BINARY_DIR) + "/veldox-install", target.path});
   ASSERT_TRUE(t.WaitForText("VELDOX INSTALLATION PROGRAM", InstallerTimeout(kWait)));
   t.WaitStable();
@@ -200,7 +203,7 @@ TEST(JobControl, CtrlZInAnOrphanedProcessGroupLeavesTheTerminalAsItIs) {
   t.Tmux({"pipe-pane", "-t", "t", "-o", "cat > " + ShellQuote(output)});
   t.SendKeys({"C-z"});
   t.SendText("x");
-  ASSERT_TRUE(t.WaitForText("x" + before.substr(0, 20), InstallerTimeout(kWait)));
+  ASSERT_TRUE(t.WaitForText(typed.substr(0, 20), InstallerTimeout(kWait)));
   t.Tmux({"pipe-pane", "-t", "t"});
   // cat writes what it was given before it sees the pipe's end.
   std::string sent;
@@ -216,7 +219,7 @@ TEST(JobControl, CtrlZInAnOrphanedProcessGroupLeavesTheTerminalAsItIs) {
   t.SendKeys({"C-j"});
   ASSERT_TRUE(t.WaitExit(InstallerTimeout(kWait)));
   EXPECT_EQ(t.ExitStatus(), 0);
-  EXPECT_EQ(ListCommand(target.Bytes()), "x" + before);
+  EXPECT_EQ(ListCommand(target.Bytes()), typed);
 }
 
 }  // namespace
