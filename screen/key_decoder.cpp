@@ -331,6 +331,12 @@ void KeyDecoder::DropPaste(std::uint32_t paste) {
   if (paste_ && paste == pasteCount_) dropping_ = true;
 }
 
+void KeyDecoder::EndPaste() {
+  state_ = State::Ground;
+  paste_ = false;
+  dropping_ = false;
+}
+
 void KeyDecoder::Char(char32_t cp, KeyEvents& keys) {
   const int ch = UnicodeToCp437(cp);
   if (ch >= 0) Emit(CharKeyWord(static_cast<std::uint8_t>(ch)), keys);

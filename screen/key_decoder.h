@@ -104,6 +104,11 @@ class KeyDecoder {
   // The rest of paste number paste yields no keys: its bytes are consumed
   // up to its end marker. Nothing when that paste has ended.
   void DropPaste(std::uint32_t paste);
+  // A lone ESC is held (a later byte or the timeout decides what it is).
+  bool HoldingEscape() const { return state_ == State::Escape; }
+  // Ends the paste going on as its end marker would, and forgets the bytes
+  // held: for a paste whose end never comes.
+  void EndPaste();
 
   // Forgets held bytes and the paste state; the answers stay.
   void Reset();

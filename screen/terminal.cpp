@@ -190,6 +190,10 @@ bool TerminalDevice::Pump(int timeoutMs) {
     Close(frame_);
     std::_Exit(ExitStatusForSignal(SIGHUP));
   }
+  const auto now = std::chrono::steady_clock::now();
+  loneEscape_ =
+      got == 1 && bytes[0] == '\x1b' && now - lastRead_ >= std::chrono::milliseconds(kPasteQuietMs);
+  lastRead_ = now;
   decoded_.clear();
   decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), decoded_);
   // An answer that comes after the questions' wait still counts.
@@ -217,7 +221,11 @@ std::uint16_t TerminalDevice::ReadKey() {
                                                    : kEscapeTimeoutMs;
     if (!Pump(timeout) && waiting && !TerminalSignalsPending()) {
       decoded_.clear();
-      decoder_.Expire(decoded_);
+      if (loneEscape_ && decoder_.InPaste() && decoder_.HoldingEscape()) {
+        decoder_.EndPaste();  // an Escape pressed in a paste that never ended
+      } else {
+        decoder_.Expire(decoded_);
+      }
       TakeDecoded();
     }
   }

@@ -26,6 +26,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,12 @@ constexpr int kAnswerTimeoutMs = 200;
 // sends a report in one write, but a slow line may split it, and a report
 // cut short would type its tail.
 constexpr int kReportTimeoutMs = 500;
+// A bracketed paste whose end never comes would hold every later key as
+// pasted text. An Escape that arrives alone after the input has been quiet
+// this long ends such a paste (and is taken by it): a terminal sends a
+// paste's end marker whole, and the rest of a paste in one write, so only
+// a person makes that.
+constexpr int kPasteQuietMs = 500;
 
 class TerminalDevice : public ScreenDevice {
  public:
@@ -112,4 +119,6 @@ class TerminalDevice : public ScreenDevice {
   bool closed_ = false;
   bool asked_ = false;
   int cursorAnswersSeen_ = -1;  // the cursor style answers the reset was made from
+  std::chrono::steady_clock::time_point lastRead_{};  // when bytes last came
+  bool loneEscape_ = false;  // the last read was one ESC after kPasteQuietMs of quiet
 };

@@ -317,6 +317,45 @@ TEST_F(Pty, APasteComesInOneGoAndItsRestCanBeDropped) {
   delete device;
 }
 
+// A paste whose end never comes holds later keys as pasted text, line ends
+// dropped; an Escape pressed alone after a quiet spell ends it. A paste
+// that only stalls, and an Escape typed inside the paste's own write, do
+// not.
+TEST_F(Pty, AnEscapeAloneAfterAQuietSpellEndsAPasteThatNeverEnds) {
+  Type("\x1bP1$r2 q\x1b\\\x1b[?1;2c");
+  TerminalDevice* device = TerminalDevice::Open(slave_, slave_, true);
+  ASSERT_NE(device, nullptr);
+  Drain();
+  const auto quiet = std::chrono::milliseconds(kPasteQuietMs + 200);
+  const auto beat = std::chrono::milliseconds(200);
+  std::thread typist([&] {
+    Type("\x1b[200~ab");
+    std::this_thread::sleep_for(quiet);
+    Type("c\x1b\nd\x1b[201~");  // the paste goes on after a stall: ESC inside, dropped
+    std::this_thread::sleep_for(beat);
+    Type("\x1b[200~e");  // a paste with no end
+    std::this_thread::sleep_for(quiet);
+    Type("\x1b");  // Escape, pressed by the user
+    std::this_thread::sleep_for(beat);
+    Type("\n");
+    std::this_thread::sleep_for(beat);
+    Type("\x1b[201~zz");  // without the rule, the paste would end only here
+  });
+  const std::vector<std::pair<std::uint16_t, bool>> expected = {
+      {0x1E61, true},  {0x3062, true}, {0x2E63, true}, {0x2064, true},  // a b c d, pasted
+      {0x1265, true},                                                   // e, pasted
+      {0x1C0A, false},                                                  // Ctrl-J, typed
+      {0x2C7A, false},                                                  // z
+  };
+  for (const auto& [word, pasted] : expected) {
+    EXPECT_EQ(device->ReadKey(), word);
+    EXPECT_EQ(device->KeyPaste() != 0, pasted) << std::hex << word;
+  }
+  typist.join();
+  device->Close(ScreenTakeSnapshot());
+  delete device;
+}
+
 TEST_F(Pty, KeysWaitWhileTheNoticeCoversTheScreenExceptAWayOut) {
   winsize small{};
   small.ws_col = 40;
