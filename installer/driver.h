@@ -17,7 +17,7 @@ extern CliTarget Target;
 int RunInstaller(const std::vector<std::string>& args);
 
 // Why the last RunInstaller failed, in words (empty when it did not, or for
-// "Too many paramters"), as the target session gave it: the specified
+// "Too many paramters"), as the target session gave it: the form's own
 // message is on the screen, the cause goes to standard error.
 extern std::string InstallerFailure;
 

@@ -168,7 +168,7 @@ TEST(DriverPlain, AnUnknownOptionIsAUsageErrorAndDoubleDashEndsTheOptions) {
   EXPECT_NE(r.Err.find("veldox-install: -x: no settings block found"), std::string::npos) << r.Err;
 }
 
-// The specified message on the screen, and its cause on standard error.
+// The installer's own message on the screen, and its cause on standard error.
 TEST(DriverPlain, AFailureSaysItsCauseOnStandardError) {
   TempDir dir;
   WriteBytes(dir.File("noblock.exe"), MakeTarget(-1, 3000));
