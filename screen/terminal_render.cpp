@@ -325,7 +325,7 @@ void FrameRenderer::WriteRowCells(std::string& out, const ScreenSnapshot& frame,
   }
 }
 
-void FrameRenderer::ShiftRow(std::string& out, int r, int n) {
+void FrameRenderer::ShiftRow(std::string& out, int r, int n, bool blanksPlain) {
   const int cols = std::min(columns_, kScreenColumns);
   const int count = n > 0 ? n : -n;
   AppendCsiCount(out, count, n > 0 ? kInsertChars : kDeleteChars);
@@ -344,12 +344,10 @@ void FrameRenderer::ShiftRow(std::string& out, int r, int n) {
   // some terminals (kitty) its reverse video and blinking too: they are
   // plain blanks where the attribute in force is plain, else not known and
   // written.
-  const bool plain =
-      attr_ >= 0 && AttributeSgr(static_cast<std::uint8_t>(attr_), caps_) == kPlainAttributes;
   const int from = n > 0 ? at : cols - count + 1;
   for (int c = from; c < from + count; ++c) {
     shown[c - 1] = ScreenCell{' ', kAttrPlain};
-    valid[c - 1] = plain;
+    valid[c - 1] = blanksPlain;
   }
 }
 
@@ -372,13 +370,17 @@ bool FrameRenderer::PaintRow(std::string& out, const ScreenSnapshot& frame, int 
   std::copy_n(shown_[r - 1], kScreenColumns, savedShown);
   std::copy_n(valid_[r - 1], kScreenColumns, savedValid);
   const int savedAttr = attr_, savedRow = curRow_, savedColumn = curColumn_;
+  // Every way starts from the attribute in force now (moving the cursor
+  // keeps it), so the blanks a shift makes are the same in each.
+  const bool blanksPlain =
+      attr_ >= 0 && AttributeSgr(static_cast<std::uint8_t>(attr_), caps_) == kPlainAttributes;
   const bool cursorHere = frame.CursorRow == r && frame.CursorColumn >= 1 &&
                           frame.CursorColumn <= cols &&
                           !CursorShapeHidden(frame.CursorStart, frame.CursorEnd);
   auto paint = [&](std::string& into, int shift) {
     if (shift != 0) {
       MoveTo(into, r, first);
-      ShiftRow(into, r, shift);
+      ShiftRow(into, r, shift, blanksPlain);
     }
     WriteRowCells(into, frame, r, first);
   };

@@ -109,8 +109,9 @@ class FrameRenderer {
   // Writes the cells of row r from column first on that need it.
   void WriteRowCells(std::string& out, const ScreenSnapshot& frame, int r, int first);
   // Sends CSI n @ (n > 0: insert) or CSI n P (n < 0: delete) at the cursor,
-  // and shifts what the renderer believes the row shows as the terminal does.
-  void ShiftRow(std::string& out, int r, int n);
+  // and shifts what the renderer believes the row shows as the terminal does;
+  // blanksPlain: the blanks it makes show as plain ones (see PaintRow).
+  void ShiftRow(std::string& out, int r, int n, bool blanksPlain);
   void AppendCell(std::string& out, const ScreenCell& cell);
   void SetAttr(std::string& out, std::uint8_t attr);
   // The cheapest way there: an absolute move, or relative moves (CSI n
