@@ -50,12 +50,7 @@ struct ValueEditor {
 
 void ValueEditor::Start() {
   map = PictureMap(field.PictureText());
-  for (int p = 1; p <= field.PictureLength(); ++p) {
-    if (map[static_cast<std::size_t>(p)] != 0) {
-      mark = p;
-      break;
-    }
-  }
+  mark = FormMarkPosition(field);
   changeable = !form.ReadOnly && (field.Options & OptExitField) == 0;
   RestoreText();
 }

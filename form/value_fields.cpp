@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::uint8_t kChoiceFault = 4;
 
-// The first editable position of the field's picture, 0 when there is none.
-int MarkPosition(const FormField& field) {
-  const EditableMap map = PictureMap(field.PictureText());
-  for (int p = 1; p <= field.PictureLength(); ++p)
-    if (map[static_cast<std::size_t>(p)] != 0) return p;
-  return 0;
-}
-
 // The choices as one owned block: a count byte, then each choice as a
 // length-prefixed text. Pre: FormCheckChoices accepted them.
 const std::uint8_t* CopyChoices(std::span<const std::string_view> choices) {
@@ -50,6 +42,13 @@ void SetValueVariable(FormField& t, std::uint8_t& variable) {
 }
 
 }  // namespace
+
+int FormMarkPosition(const FormField& field) {
+  const EditableMap map = PictureMap(field.PictureText());
+  for (int p = 1; p <= field.PictureLength(); ++p)
+    if (map[static_cast<std::size_t>(p)] != 0) return p;
+  return 0;
+}
 
 std::size_t FormChoiceCount(const FormField& field) {
   return field.Choices == nullptr ? 0 : field.Choices[0];
@@ -113,7 +112,7 @@ void FormAddChoiceField(EntryForm& form, std::string_view prompt, std::uint16_t 
 
 void CheckFieldConvert(FormField& field, bool store) {
   const StrRef buffer = field.BufferRef();
-  const int mark = MarkPosition(field);
+  const int mark = FormMarkPosition(field);
   if (store) {
     if (field.Variable != nullptr)
       field.Variable[0] = mark != 0 && mark <= buffer.Length() && buffer.At(mark) != ' ' ? 1 : 0;

@@ -63,6 +63,10 @@ std::optional<FormFault> FormCheckChoices(std::span<const std::string_view> choi
 void CheckFieldConvert(FormField& field, bool store);
 void ChoiceFieldConvert(FormField& field, bool store);
 
+// The first editable position of field's picture (where a check field's
+// mark stands), 0 when there is none.
+int FormMarkPosition(const FormField& field);
+
 // The number of choices of field, and choice i (0-based, i below the count).
 std::size_t FormChoiceCount(const FormField& field);
 std::string_view FormChoiceAt(const FormField& field, std::size_t i);
