@@ -58,11 +58,7 @@ void ValueEditor::Start() {
 // The text as the Buffer holds it, and the choice it shows.
 void ValueEditor::RestoreText() {
   text = PadRight(target.BufferRef().View(), field.PictureLength());
-  choice = -1;
-  for (int i = 0; i < ChoiceCount() && choice < 0; ++i)
-    if (PadRight(FormChoiceAt(field, static_cast<std::size_t>(i)), field.PictureLength()).View() ==
-        text.View())
-      choice = i;
+  choice = FormChoiceShown(field, text.View());
 }
 
 void ValueEditor::Show(int index) {

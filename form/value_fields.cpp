@@ -60,6 +60,14 @@ std::string_view FormChoiceAt(const FormField& field, std::size_t i) {
   return {reinterpret_cast<const char*>(at + 1), at[0]};
 }
 
+int FormChoiceShown(const FormField& field, std::string_view text) {
+  const ShortString<255> shown = PadRight(text, field.PictureLength());
+  for (std::size_t i = 0; i < FormChoiceCount(field); ++i)
+    if (PadRight(FormChoiceAt(field, i), field.PictureLength()).View() == shown.View())
+      return static_cast<int>(i);
+  return -1;
+}
+
 std::optional<FormFault> FormCheckChoices(std::span<const std::string_view> choices,
                                           std::uint8_t& width) {
   if (choices.empty()) return FormFault{kChoiceFault, "No choices."};
@@ -127,12 +135,9 @@ void ChoiceFieldConvert(FormField& field, bool store) {
   const StrRef buffer = field.BufferRef();
   const std::size_t count = FormChoiceCount(field);
   if (store) {
-    const ShortString<255> shown = PadRight(buffer.View(), field.PictureLength());
-    for (std::size_t i = 0; i < count; ++i) {
-      if (PadRight(FormChoiceAt(field, i), field.PictureLength()).View() != shown.View()) continue;
-      if (field.Variable != nullptr) field.Variable[0] = static_cast<std::uint8_t>(i);
-      return;
-    }
+    const int shown = FormChoiceShown(field, buffer.View());
+    if (shown >= 0 && field.Variable != nullptr)
+      field.Variable[0] = static_cast<std::uint8_t>(shown);
     return;
   }
   std::size_t index = field.Variable != nullptr ? field.Variable[0] : 0;

@@ -70,6 +70,9 @@ int FormMarkPosition(const FormField& field);
 // The number of choices of field, and choice i (0-based, i below the count).
 std::size_t FormChoiceCount(const FormField& field);
 std::string_view FormChoiceAt(const FormField& field, std::size_t i);
+// The index of the first choice of field that text shows, both padded to
+// the picture, or -1 when it shows none.
+int FormChoiceShown(const FormField& field, std::string_view text);
 
 // The Edit routine of check and choice fields (see above). start is not
 // used: the cursor always stands on the field's first editable position.
