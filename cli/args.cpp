@@ -85,23 +85,30 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
+// "show, set, diff, copy": the commands, in their order.
+std::string CommandNames(const CliCommandLine& line) {
+  std::string names;
+  for (const std::unique_ptr<CliSubcommand>& command : line.Commands)
+    names.append(names.empty() ? "" : ", ").append(command->Name);
+  return names;
+}
+
 // "unknown command 'shwo'; the commands are show, set, diff, copy (did you
 // mean show?)": the word, the commands there are, and the nearest of them
 // when it is a near miss (at most two edits, and fewer than the word has
 // letters).
 std::string UnknownCommand(const CliCommandLine& line, std::string_view word) {
-  std::string names;
   std::string_view nearest;
   std::size_t best = 3;
   for (const std::unique_ptr<CliSubcommand>& command : line.Commands) {
-    names.append(names.empty() ? "" : ", ").append(command->Name);
     const std::size_t distance = EditDistance(word, command->Name);
     if (distance < best && distance < word.size()) {
       best = distance;
       nearest = command->Name;
     }
   }
-  std::string message = "unknown command '" + std::string(word) + "'; the commands are " + names;
+  std::string message =
+      "unknown command '" + std::string(word) + "'; the commands are " + CommandNames(line);
   if (!nearest.empty()) message.append(" (did you mean ").append(nearest).append("?)");
   return message;
 }
@@ -123,30 +130,22 @@ int CliRunSubcommand(CliCommandLine& line, const CliWords& words) {
     return w == "-h" || w == "--help" || w == "--version";
   });
   if (first == words.Before.end()) {
-    if (words.Before.empty()) {
-      std::string names;
-      for (const std::unique_ptr<CliSubcommand>& command : line.Commands)
-        names.append(names.empty() ? "" : ", ").append(command->Name);
-      CliUsageError("no command given; the commands are " + names);
-      return ExitUsage;
-    }
+    if (words.Before.empty())
+      return CliUsageError("no command given; the commands are " + CommandNames(line));
   } else if (ownOptionsOnly && FindCommand(line, *first) == nullptr) {
     // help, help COMMAND (help itself among them): the usage, as --help
     // gives it.
     if (*first != CliHelpCommand) {
-      CliUsageError(UnknownCommand(line, *first));
-      return ExitUsage;
+      return CliUsageError(UnknownCommand(line, *first));
     }
     const auto after = first + 1;
     if (after == words.Before.end()) return CliPrint(line.Usage);
     if (*after != CliHelpCommand && FindCommand(line, *after) == nullptr) {
-      CliUsageError(UnknownCommand(line, *after));
-      return ExitUsage;
+      return CliUsageError(UnknownCommand(line, *after));
     }
     if (after + 1 == words.Before.end()) return CliPrint(line.Usage);
-    CliUsageError(std::string(CliHelpCommand) + " takes at most one command; '" + after[1] +
-                  "' is not expected");
-    return ExitUsage;
+    return CliUsageError(std::string(CliHelpCommand) + " takes at most one command; '" + after[1] +
+                         "' is not expected");
   }
   if (auto done = CliParse(line.App, words.Before, line.Usage)) return *done;
   for (const std::unique_ptr<CliSubcommand>& command : line.Commands)
