@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cli/args.h"
 #include "cli/messages.h"
 #include "cli/program.h"
 #include "form/commands.h"
@@ -54,12 +55,10 @@ struct InstallerArguments {
 };
 
 InstallerArguments ReadArguments(const std::vector<std::string>& args) {
+  const CliWords words = CliSplitAtDoubleDash(args);
   InstallerArguments a;
-  bool options = true;
-  for (const std::string& word : args) {
-    if (options && word == "--") {
-      options = false;
-    } else if (options && word.size() > 1 && word[0] == '-') {
+  for (const std::string& word : words.Before) {
+    if (word.size() > 1 && word[0] == '-') {
       if (word == "-h" || word == "--help")
         a.Help = true;
       else if (word == "--version")
@@ -70,6 +69,7 @@ InstallerArguments ReadArguments(const std::vector<std::string>& args) {
       a.Targets.push_back(word);
     }
   }
+  a.Targets.insert(a.Targets.end(), words.After.begin(), words.After.end());
   return a;
 }
 
