@@ -121,15 +121,9 @@ class MemberReader {
   std::vector<Problem>& problems_;
 };
 
-// Where a place of a page is: "page 2, line 1", or "line 1" in a
-// description of one page.
-std::string OnPage(const FormDescription& description, std::size_t page, const std::string& where) {
-  return description.Paged ? "page " + std::to_string(page + 1) + ", " + where : where;
-}
-
 void ReadLine(const json& item, std::size_t index, TextPlace at, std::size_t page,
               FormDescription& description, std::vector<Problem>& problems) {
-  const std::string where = OnPage(description, page, "line " + std::to_string(index + 1));
+  const std::string where = PageWhere(description, page, "line " + std::to_string(index + 1));
   if (!item.is_object()) {
     problems.push_back({where, "must be an object", std::move(at)});
     return;
@@ -221,7 +215,7 @@ void ReadField(const json& item, std::size_t index, TextPlace at, std::size_t pa
                FormDescription& description, std::vector<Problem>& problems) {
   FieldDescription field;
   field.Page = page;
-  field.Where = OnPage(description, page, FieldWhere(field, index));
+  field.Where = PageWhere(description, page, FieldWhere(field, index));
   if (!item.is_object()) {
     field.Place.Start = at;
     problems.push_back({field.Where, "must be an object", std::move(at)});
@@ -232,7 +226,7 @@ void ReadField(const json& item, std::size_t index, TextPlace at, std::size_t pa
   const std::size_t before = problems.size();
   if (const auto it = item.find("name"); it != item.end() && it->is_string())
     field.Name = it->get<std::string>();
-  field.Where = OnPage(description, page, FieldWhere(field, index));
+  field.Where = PageWhere(description, page, FieldWhere(field, index));
   MemberReader r(item, field.Where, std::move(at), problems);
   // Faults that leave the field's place, picture and value as they were
   // meant (a member unknown, the name, the help, an option unknown) still let
@@ -352,6 +346,11 @@ TextPlace ObjectPlace::Of(std::string_view name, std::size_t index) const {
 void InTextOrder(std::vector<Problem>& problems) {
   std::stable_sort(problems.begin(), problems.end(),
                    [](const Problem& a, const Problem& b) { return a.At < b.At; });
+}
+
+std::string PageWhere(const FormDescription& description, std::size_t page, std::string what) {
+  if (!description.Paged) return what;
+  return "page " + std::to_string(page + 1) + (what.empty() ? "" : ", " + what);
 }
 
 std::string FieldWhere(const FieldDescription& field, std::size_t index) {

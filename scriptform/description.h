@@ -117,3 +117,7 @@ bool ReadFormDescription(std::string_view text, FormDescription& description,
 
 // "field 3 (phone)" (1-based, with the name when there is one).
 std::string FieldWhere(const FieldDescription& field, std::size_t index);
+
+// Where a place of a page is: "page 2, line 1", or "line 1" in a
+// description of one page; "page 2" (or "") for the page itself (what empty).
+std::string PageWhere(const FormDescription& description, std::size_t page, std::string what);

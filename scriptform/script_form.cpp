@@ -372,11 +372,6 @@ void SetUpPage(EntryForm& form, const FormDescription& description, const Window
   std::copy(std::begin(FrameCharSet), std::end(FrameCharSet), std::begin(form.FrameChars));
 }
 
-std::string PageWhere(const FormDescription& description, std::size_t page, std::string what) {
-  if (!description.Paged) return what;
-  return "page " + std::to_string(page + 1) + (what.empty() ? "" : ", " + what);
-}
-
 // The title, the lines and the page indicator of a page claim their cells.
 void CheckPageTexts(const FormDescription& description, std::size_t page, const Window& w,
                     Layout& layout, std::vector<Problem>& problems) {
