@@ -140,8 +140,6 @@ class TempFile {
       errno = ENAMETOOLONG;
       return false;
     }
-    std::copy(Path.begin(), Path.end(), pathForSignals);
-    pathForSignals[Path.size()] = '\0';
     struct sigaction action = {};
     action.sa_handler = RemoveAndEnd;
     sigemptyset(&action.sa_mask);
@@ -154,7 +152,7 @@ class TempFile {
     fd_ = ::mkostemp(Path.data(), O_CLOEXEC);
     const int err = errno;
     if (fd_ >= 0) {
-      std::copy(Path.begin(), Path.end(), pathForSignals);
+      std::copy(Path.c_str(), Path.c_str() + Path.size() + 1, pathForSignals);  // with its '\0'
       active_ = 1;
     }
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
