@@ -458,27 +458,11 @@ void FieldEditor::DeleteToSegmentStart() {
 // the moves that would cross its edges leave it as they would leave a
 // field at its first and last position. True when the command was handled.
 bool FieldEditor::ExecuteWithoutPositions() {
+  if (FormEdgeMove(command, field, done)) return true;
   switch (command) {
     case CmdChar:
       firstKey = false;
       Refuse();
-      return true;
-    case CmdLeft:
-    case CmdWordLeft:
-      done = HasOption(OptExitAtStart);
-      return true;
-    case CmdRight:
-    case CmdWordRight:
-      if (HasOption(OptExitAtEnd) && !HasOption2(Opt2NoExitForward)) {
-        command = CmdEnter;
-        done = true;
-      }
-      return true;
-    case CmdTab:
-      if (FormExitAllowed(CmdTab, field)) {
-        command = CmdEnter;
-        done = true;
-      }
       return true;
     case CmdBackTab:
       done = true;
@@ -800,6 +784,30 @@ bool FormNavigationCommand(std::uint8_t command) {
   return (command >= CmdFieldStart && command <= CmdWordRight) ||
          (command >= CmdInsertToggle && command <= CmdBackTab) ||
          (command >= CmdEnter && command <= CmdMouseSelect);
+}
+
+bool FormEdgeMove(std::uint8_t& command, const FormField& field, bool& done) {
+  switch (command) {
+    case CmdLeft:
+    case CmdWordLeft:
+      done = (field.Options & OptExitAtStart) != 0;
+      return true;
+    case CmdRight:
+    case CmdWordRight:
+      if ((field.Options & OptExitAtEnd) != 0 && (field.Options2 & Opt2NoExitForward) == 0) {
+        command = CmdEnter;
+        done = true;
+      }
+      return true;
+    case CmdTab:
+      if (FormExitAllowed(CmdTab, field)) {
+        command = CmdEnter;
+        done = true;
+      }
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool FormMouseSelectionEnds(EntryForm& form, const FormField& field, bool exitField,

@@ -23,6 +23,13 @@ std::uint8_t FormEditString(std::uint8_t start, EntryForm& form, FormField& fiel
 // there.
 bool FormNavigationCommand(std::uint8_t command);
 
+// The moves of a field the cursor cannot move in, which leave it as a
+// field is left at its first and last position: CmdLeft and CmdWordLeft set
+// done under OptExitAtStart; CmdRight and CmdWordRight under OptExitAtEnd
+// without Opt2NoExitForward, and CmdTab where FormExitAllowed lets it, set
+// done and make command CmdEnter. Returns whether command is one of them.
+bool FormEdgeMove(std::uint8_t& command, const FormField& field, bool& done);
+
 // A mouse selection (CmdMouseSelect) while field is edited: leaves in
 // command what it comes to, and returns whether it ends the edit.
 // CmdEnter in a form of one field; CmdMouseSelect on another field, or on

@@ -99,8 +99,7 @@ void ValueEditor::Flip() {
 }
 
 void ValueEditor::Execute() {
-  const bool exitAtEnd =
-      (field.Options & OptExitAtEnd) != 0 && (field.Options2 & Opt2NoExitForward) == 0;
+  if (FormEdgeMove(FormLastCommand, field, done)) return;
   switch (FormLastCommand) {
     case CmdIncrement:
     case CmdDecrement:
@@ -122,23 +121,6 @@ void ValueEditor::Execute() {
       break;
     case CmdRestore:
       RestoreText();
-      break;
-    case CmdLeft:
-    case CmdWordLeft:
-      done = (field.Options & OptExitAtStart) != 0;
-      break;
-    case CmdRight:
-    case CmdWordRight:
-      if (exitAtEnd) {
-        FormLastCommand = CmdEnter;
-        done = true;
-      }
-      break;
-    case CmdTab:
-      if (FormExitAllowed(CmdTab, field)) {
-        FormLastCommand = CmdEnter;
-        done = true;
-      }
       break;
     case CmdEnter:
       if ((field.Options & OptExitField) != 0) FormLastCommand = CmdExitField;
