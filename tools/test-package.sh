@@ -142,7 +142,8 @@ fi
 # printed on standard output is read back from a file.
 # typed NAME COMMAND KEYS...: runs COMMAND in a fresh 80x25 window, types
 # KEYS (tmux send-keys words) once it shows the text NAME, then waits for it
-# to end.
+# to end. Each wait ends as soon as its condition holds; the 30 s bound is
+# for a loaded machine.
 typed() {
   local wait_for=$1 command=$2
   shift 2
@@ -151,12 +152,12 @@ typed() {
   tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 9>&- \
     "$command; echo \$? >done.mark" || return 1
   local i
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < 600; i++)); do
     tmux -L "$tmux_socket" capture-pane -p 2>/dev/null | grep -qF "$wait_for" && break
     sleep 0.05
   done
   tmux -L "$tmux_socket" send-keys -t 0 "$@"
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < 600; i++)); do
     [ -s done.mark ] && return 0
     sleep 0.05
   done
@@ -258,7 +259,7 @@ zsh_tab() {
     "env -i HOME=$work/zhome TERM=xterm PATH=$PATH zsh -f" || return 1
   tmux -L "$tmux_socket" send-keys -t 0 "autoload -Uz compinit && compinit -u -d $work/zhome/dump" Enter
   tmux -L "$tmux_socket" send-keys -t 0 "$line" Tab
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < 600; i++)); do
     tmux -L "$tmux_socket" capture-pane -p | grep -qF -- "$want" && return 0
     sleep 0.05
   done
